@@ -1,0 +1,53 @@
+// The web view host: the one seam between the launcher's straight-line start-up
+// and a platform's window + browser engine. Each platform backend implements it in
+// its own folder; the build picks the backend by the source files it compiles.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tallimore {
+
+struct WindowSettings {
+  void *parent = nullptr;               // none: a new top-level window
+  bool debug = false;                   // off: no default context menu, no developer tools
+  std::filesystem::path userDataFolder; // the engine's profile (local storage)
+  bool autoFocus = true;                // activating the window focuses the page
+  std::string title = "Tallimore";
+  int width = 1120;
+  int height = 860;
+  int iconResource = 1;
+  bool centre = true;
+};
+
+// How setSize treats the size: None leaves the window resizable (with maximise),
+// the size being that of the client area.
+enum class SizeHint { None = 0, Min = 1, Max = 2, Fixed = 3 };
+
+// A created window with its engine. The launcher owns it until destroy().
+class WebView {
+public:
+  virtual ~WebView() = default;
+  virtual void setSize(int width, int height, SizeHint hint) = 0;
+  virtual void navigate(const std::string &url) = 0;
+  // Runs the window's event loop on the calling thread until the window is gone.
+  virtual void run() = 0;
+  // Asks the window to close; harmless when it is already gone.
+  virtual void destroy() = 0;
+};
+
+class Host {
+public:
+  virtual ~Host() = default;
+  // A visible, focused window filled by the engine, or nullptr when the engine
+  // could not be started.
+  virtual std::unique_ptr<WebView> create(const WindowSettings &settings) = 0;
+  // A modal warning titled "Tallimore" with one OK button; returns when dismissed.
+  virtual void msg(const std::string &text) = 0;
+};
+
+// Defined by the platform backend that the build compiles.
+std::unique_ptr<Host> makePlatformHost();
+
+} // namespace tallimore
