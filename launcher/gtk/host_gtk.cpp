@@ -1,16 +1,275 @@
-// Placeholder host: no engine yet, messages go to standard error.
+// The web view host on Linux: a GTK 3 window filled by a WebKitGTK 4.1 view.
 #include "host.hpp"
+#include "icons.hpp"
+#include "single_instance.hpp"
+#include "view_hooks.hpp"
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
 #include <iostream>
 
 namespace tallimore {
 namespace {
-class NoEngineHost final : public Host {
+
+// The desktop-file id (resources/<id>.desktop): GTK names the window's class after it,
+// which is how desktops match the window to its launcher entry and icon.
+constexpr const char *appId = "org.tallimore.Tallimore";
+
+// gtk_init_check once per process; false when no display can be opened.
+bool displayReady() {
+  static const bool ready = [] {
+    g_set_prgname(appId);
+    g_set_application_name("Tallimore");
+    return gtk_init_check(nullptr, nullptr) != FALSE;
+  }();
+  return ready;
+}
+
+// The compiled-in icon at every size, also made the default for dialogs.
+void setIcons(GtkWindow *window) {
+  static GList *const icons = [] {
+    GList *list = nullptr;
+    for (const EmbeddedIcon &icon : embeddedIcons()) {
+      GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+      if (!loader)
+        break;
+      if (gdk_pixbuf_loader_write(loader, icon.png, icon.size, nullptr) &&
+          gdk_pixbuf_loader_close(loader, nullptr)) {
+        if (GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+          list = g_list_append(list, g_object_ref(pixbuf));
+      } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+      }
+      g_object_unref(loader);
+    }
+    gtk_window_set_default_icon_list(list);
+    return list; // kept for the whole process
+  }();
+  if (window && icons)
+    gtk_window_set_icon_list(window, icons);
+}
+
+// The desktop's light/dark preference as published by the settings portal
+// (org.freedesktop.appearance color-scheme: 1 prefers dark, 2 prefers light). GTK 3
+// only follows its own theme settings, and WebKit derives the page's
+// prefers-color-scheme from those, so an explicit preference is passed on to GTK.
+// Without a session bus or portal nothing changes.
+void followDesktopColourScheme() {
+  GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus)
+    return;
+  GVariant *reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+      "org.freedesktop.portal.Settings", "Read",
+      g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), nullptr,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
+  if (reply) {
+    // The value comes wrapped in one or two variants depending on the portal version.
+    GVariant *value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+      GVariant *inner = g_variant_get_variant(value);
+      g_variant_unref(value);
+      value = inner;
+    }
+    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+      const guint32 scheme = g_variant_get_uint32(value);
+      if (scheme == 1 || scheme == 2)
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                     scheme == 1 ? TRUE : FALSE, nullptr);
+    }
+    if (value)
+      g_variant_unref(value);
+    g_variant_unref(reply);
+  }
+  g_object_unref(bus);
+}
+
+class GtkWebView final : public WebView {
 public:
-  std::unique_ptr<WebView> create(const WindowSettings &) override { return nullptr; }
-  void msg(const std::string &text) override { std::cerr << text << '\n'; }
+  GtkWebView(const WindowSettings &settings, std::unique_ptr<InstanceGuard> guard)
+      : guard_(std::move(guard)) {
+    if (!settings.debug) {
+      // WebKit opens a remote inspector to anyone who sets these; debug off means none.
+      g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+      g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+    }
+    const std::string data = settings.userDataFolder.string();
+    const std::string cache = (settings.userDataFolder / "cache").string();
+    WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    context_ = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
+    WebKitSettings *engine = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(engine, settings.debug);
+    if (!settings.debug)
+      g_signal_connect(view_, "context-menu", G_CALLBACK(refuseContextMenu), nullptr);
+
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, settings.title.c_str());
+    gtk_window_set_default_size(window_, settings.width, settings.height);
+    if (settings.centre)
+      gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    if (settings.parent)
+      gtk_window_set_transient_for(window_, GTK_WINDOW(settings.parent));
+    if (settings.iconResource != 0)
+      setIcons(window_);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
+    if (settings.autoFocus) {
+      g_signal_connect(window_, "notify::is-active", G_CALLBACK(onActiveChanged), view_);
+      gtk_widget_grab_focus(GTK_WIDGET(view_));
+    }
+    hooks::viewCreated(window_, view_);
+
+    gtk_widget_show_all(GTK_WIDGET(window_));
+    gtk_window_present(window_);
+
+    guard_->listen([this](const std::string &token) { present(token); });
+  }
+
+  ~GtkWebView() override {
+    destroy();
+    guard_.reset(); // stop listening before the window's owner goes
+    g_object_unref(context_);
+  }
+
+  void setSize(int width, int height, SizeHint hint) override {
+    if (!window_)
+      return;
+    GdkGeometry geometry{};
+    switch (hint) {
+    case SizeHint::None:
+      gtk_window_set_resizable(window_, TRUE);
+      gtk_window_set_geometry_hints(window_, nullptr, nullptr, GdkWindowHints(0));
+      gtk_widget_set_size_request(GTK_WIDGET(view_), -1, -1);
+      gtk_window_set_default_size(window_, width, height);
+      gtk_window_resize(window_, width, height);
+      break;
+    case SizeHint::Fixed:
+      // A window that may not be resized shrinks to its child's request.
+      gtk_window_set_resizable(window_, FALSE);
+      gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+      break;
+    case SizeHint::Min:
+      geometry.min_width = width;
+      geometry.min_height = height;
+      gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+      break;
+    case SizeHint::Max:
+      geometry.max_width = width;
+      geometry.max_height = height;
+      gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MAX_SIZE);
+      break;
+    }
+  }
+
+  void navigate(const std::string &url) override {
+    if (view_)
+      webkit_web_view_load_uri(view_, url.c_str());
+  }
+
+  void run() override {
+    if (window_)
+      gtk_main();
+  }
+
+  void destroy() override {
+    if (window_)
+      gtk_widget_destroy(GTK_WIDGET(window_)); // clears window_ through onDestroyed
+  }
+
+private:
+  std::unique_ptr<InstanceGuard> guard_;
+  WebKitWebContext *context_ = nullptr;
+  WebKitWebView *view_ = nullptr; // owned by the window
+  GtkWindow *window_ = nullptr;   // owned by GTK until destroyed
+
+  void present(const std::string &token) {
+    if (!window_)
+      return;
+    // The token carries the user's action time, which lets the window manager hand
+    // the focus to a window that did not ask for it itself.
+    if (!token.empty())
+      gtk_window_set_startup_id(window_, token.c_str());
+    gtk_window_present(window_);
+    hooks::windowPresented();
+  }
+
+  static gboolean refuseContextMenu(WebKitWebView *, WebKitContextMenu *, GdkEvent *,
+                                    WebKitHitTestResult *, gpointer) {
+    hooks::contextMenuRefused();
+    return TRUE;
+  }
+
+  static void onActiveChanged(GtkWindow *window, GParamSpec *, gpointer view) {
+    if (gtk_window_is_active(window))
+      gtk_widget_grab_focus(GTK_WIDGET(view));
+  }
+
+  static void onDestroyed(GtkWidget *, gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    me->window_ = nullptr;
+    me->view_ = nullptr;
+    if (gtk_main_level() > 0)
+      gtk_main_quit();
+  }
 };
+
+// What a later start gets: the running program has been asked to show its window, so
+// this one has nothing to show and its run ends at once.
+class PresentedElsewhere final : public WebView {
+public:
+  void setSize(int, int, SizeHint) override {}
+  void navigate(const std::string &) override {}
+  void run() override {}
+  void destroy() override {}
+};
+
+// The desktop's token for this start, if it gave one (Wayland, then X11).
+std::string activationToken() {
+  for (const char *name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+    if (const char *value = std::getenv(name); value && *value)
+      return value;
+  return {};
+}
+
+class GtkHost final : public Host {
+public:
+  std::unique_ptr<WebView> create(const WindowSettings &settings) override {
+    if (!displayReady())
+      return nullptr;
+    auto guard = std::make_unique<InstanceGuard>(settings.userDataFolder);
+    if (!guard->first()) {
+      guard->knock(activationToken());
+      return std::make_unique<PresentedElsewhere>();
+    }
+    static const bool once = (followDesktopColourScheme(), true);
+    (void)once;
+    return std::make_unique<GtkWebView>(settings, std::move(guard));
+  }
+
+  void msg(const std::string &text) override {
+    if (!displayReady()) {
+      std::cerr << text << std::endl;
+      return;
+    }
+    setIcons(nullptr);
+    GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                               GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Tallimore");
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+  }
+};
+
 } // namespace
 
-std::unique_ptr<Host> makePlatformHost() { return std::make_unique<NoEngineHost>(); }
+std::unique_ptr<Host> makePlatformHost() { return std::make_unique<GtkHost>(); }
+
 } // namespace tallimore

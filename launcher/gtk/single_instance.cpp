@@ -1,0 +1,223 @@
+#include "single_instance.hpp"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tallimore {
+namespace {
+
+constexpr std::size_t maxToken = 512;
+constexpr int ackTimeoutMs = 5000;
+constexpr auto connectPatience = std::chrono::seconds(3);
+
+// A file descriptor closed on scope exit.
+class Fd {
+public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0)
+      close(fd_);
+  }
+  Fd(const Fd &) = delete;
+  Fd &operator=(const Fd &) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = fd;
+  }
+
+private:
+  int fd_;
+};
+
+// The socket's address. A path longer than sockaddr_un can hold is reached through the
+// folder's descriptor under /proc/self/fd, which `folder` keeps open meanwhile.
+std::optional<sockaddr_un> socketAddress(const std::filesystem::path &path, Fd &folder) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string text = path.string();
+  if (text.size() >= sizeof addr.sun_path) {
+    folder.reset(open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+      return std::nullopt;
+    text = "/proc/self/fd/" + std::to_string(folder.get()) + "/" + path.filename().string();
+    if (text.size() >= sizeof addr.sun_path)
+      return std::nullopt;
+  }
+  std::memcpy(addr.sun_path, text.data(), text.size());
+  return addr;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads one line (without its line feed) within `timeoutMs`; nothing on timeout,
+// error, or a line longer than `limit`.
+std::optional<std::string> readLine(int fd, std::size_t limit, int timeoutMs) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0)
+      return std::nullopt;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0)
+      return std::nullopt;
+    char buf[256];
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return std::nullopt;
+    line.append(buf, static_cast<std::size_t>(n));
+    if (const auto end = line.find('\n'); end != std::string::npos) {
+      line.resize(end);
+      return line;
+    }
+    if (line.size() > limit)
+      return std::nullopt;
+  }
+}
+
+// Activation tokens are printable ASCII; anything else is dropped rather than passed on.
+std::string cleanToken(std::string token) {
+  for (const char c : token)
+    if (c < 0x21 || c > 0x7e)
+      return {};
+  return token.size() <= maxToken ? token : std::string();
+}
+
+} // namespace
+
+InstanceGuard::InstanceGuard(const std::filesystem::path &profile)
+    : lockPath_(profile.string() + ".lock"), socketPath_(profile.string() + ".sock") {
+  Fd fd(open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() < 0)
+    return;
+  int r;
+  do
+    r = flock(fd.get(), LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR);
+  if (r == 0)
+    lockFd_ = fd.release();
+  else
+    contended_ = errno == EWOULDBLOCK;
+}
+
+InstanceGuard::~InstanceGuard() {
+  if (watch_ != 0)
+    g_source_remove(watch_);
+  if (listenFd_ >= 0) {
+    close(listenFd_);
+    // Still holding the lock, so the socket is ours to remove.
+    unlink(socketPath_.c_str());
+  }
+  if (lockFd_ >= 0)
+    close(lockFd_); // releases the lock
+}
+
+void InstanceGuard::listen(std::function<void(const std::string &)> present) {
+  if (lockFd_ < 0 || watch_ != 0)
+    return;
+  present_ = std::move(present);
+  Fd folder;
+  const auto addr = socketAddress(socketPath_, folder);
+  if (!addr)
+    return;
+  Fd sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (sock.get() < 0)
+    return;
+  // A socket left by a program that ended without cleaning up: the lock says that
+  // program is gone, so the name is free.
+  unlink(addr->sun_path);
+  if (bind(sock.get(), reinterpret_cast<const sockaddr *>(&*addr), sizeof *addr) != 0 ||
+      ::listen(sock.get(), 4) != 0)
+    return;
+  chmod(addr->sun_path, 0600);
+  listenFd_ = sock.release();
+  watch_ = g_unix_fd_add(
+      listenFd_, G_IO_IN,
+      [](gint, GIOCondition, gpointer self) -> gboolean {
+        static_cast<InstanceGuard *>(self)->answerKnock();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+}
+
+void InstanceGuard::answerKnock() {
+  Fd peer(accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC));
+  if (peer.get() < 0)
+    return;
+  // Only the same user may bring the window forward.
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid())
+    return;
+  // A well-behaved knock arrives with the connection; a silent peer cannot stall the
+  // window for long.
+  const auto line = readLine(peer.get(), maxToken + 16, 500);
+  if (!line || line->rfind("present", 0) != 0)
+    return;
+  std::string token = line->size() > 8 ? line->substr(8) : std::string();
+  writeAll(peer.get(), "ok\n");
+  if (present_)
+    present_(cleanToken(std::move(token)));
+}
+
+bool InstanceGuard::knock(const std::string &token) const {
+  Fd folder;
+  const auto addr = socketAddress(socketPath_, folder);
+  if (!addr)
+    return false;
+  // The first start may hold the lock but not yet listen: retry for a while.
+  const auto giveUp = std::chrono::steady_clock::now() + connectPatience;
+  for (;;) {
+    Fd sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (sock.get() < 0)
+      return false;
+    if (connect(sock.get(), reinterpret_cast<const sockaddr *>(&*addr), sizeof *addr) == 0) {
+      const std::string clean = cleanToken(token);
+      if (!writeAll(sock.get(), "present" + (clean.empty() ? "" : " " + clean) + "\n"))
+        return false;
+      const auto ack = readLine(sock.get(), 16, ackTimeoutMs);
+      return ack && *ack == "ok";
+    }
+    if ((errno != ECONNREFUSED && errno != ENOENT && errno != EINTR) ||
+        std::chrono::steady_clock::now() >= giveUp)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+} // namespace tallimore
