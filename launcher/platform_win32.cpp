@@ -1,0 +1,63 @@
+// Windows side of the launcher outside the window host: LocalAppData read as UTF-16 (so
+// non-ASCII user names survive), folders, and the page written without following a
+// reparse point (symbolic link or junction) standing where the page file should be.
+#include "platform.hpp"
+
+#include "core.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
+#include <windows.h>
+
+namespace tallimore {
+
+namespace fs = std::filesystem;
+
+fs::path baseFolder() {
+  std::optional<fs::path> localAppData;
+  if (const wchar_t *value = _wgetenv(L"LocalAppData"); value != nullptr && *value != L'\0')
+    localAppData = fs::path(value);
+  std::error_code error;
+  const fs::path temp = fs::temp_directory_path(error);
+  return chooseWindowsBase(localAppData, temp);
+}
+
+void createFolders(const fs::path &folder) {
+  std::error_code error; // not examined: a failure shows up when the page is written
+  fs::create_directories(folder, error);
+}
+
+bool writeFileNoFollow(const fs::path &file, std::string_view bytes) {
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target; it is then
+  // refused below before anything is written or truncated.
+  const HANDLE handle =
+      ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool ok =
+      ::GetFileInformationByHandle(handle, &info) != 0 &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+      ::GetFileType(handle) == FILE_TYPE_DISK && ::SetEndOfFile(handle) != 0;
+  const char *next = bytes.data();
+  std::size_t left = bytes.size();
+  while (ok && left > 0) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+    DWORD written = 0;
+    if (::WriteFile(handle, next, chunk, &written, nullptr) == 0 || written == 0) {
+      ok = false;
+      break;
+    }
+    next += written;
+    left -= written;
+  }
+  if (::CloseHandle(handle) == 0)
+    ok = false;
+  return ok;
+}
+
+} // namespace tallimore
