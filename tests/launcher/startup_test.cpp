@@ -1,0 +1,116 @@
+// The start-up procedure against a fake window host: what it asks of the host, in
+// which order, and that an open window is destroyed exactly once on every way out.
+#include "core.hpp"
+
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tallimore {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeHost;
+using test::TempFolder;
+using Log = std::vector<std::string>;
+
+TEST(StartUp, EngineMissingShowsTheRuntimeMessageOnly) {
+  const TempFolder temp;
+  FakeHost host;
+  host.engineStarts = false;
+  startUp(host, temp.path(), embeddedPage());
+  EXPECT_EQ(host.log, (Log{"create", "msg " + std::string(runtimeMissingMessage)}));
+  EXPECT_EQ(runtimeMissingMessage,
+            "This app needs the Microsoft Edge WebView2 Runtime, which is built into Windows 11 "
+            "and most Windows 10 PCs.\n\nDownload it free from:\n"
+            "https://developer.microsoft.com/microsoft-edge/webview2/");
+}
+
+TEST(StartUp, SizesNavigatesRunsAndDestroysInOrder) {
+  const TempFolder temp;
+  FakeHost host;
+  startUp(host, temp.path(), embeddedPage());
+  const std::string url = "file://" + temp.path().string() + "/Tallimore/app/index.html";
+  EXPECT_EQ(host.log,
+            (Log{"create", "setSize 1120 860 0", "navigate " + url, "run", "destroy", "release"}));
+}
+
+TEST(StartUp, UrlOfAPageUnderAnUnusualFolder) {
+  const TempFolder temp;
+  const fs::path base = temp.path() / "Home User" / "Zo\xC3\xAB #1";
+  FakeHost host;
+  startUp(host, base, embeddedPage());
+  ASSERT_GE(host.log.size(), 3u);
+  EXPECT_EQ(host.log[2], "navigate file://" + temp.path().string() +
+                             "/Home%20User/Zo%C3%AB%20%231/Tallimore/app/index.html");
+}
+
+TEST(StartUp, WindowSettings) {
+  const TempFolder temp;
+  FakeHost host;
+  startUp(host, temp.path(), embeddedPage());
+  ASSERT_TRUE(host.settings);
+  const WindowSettings &s = *host.settings;
+  EXPECT_EQ(s.parent, nullptr);
+  EXPECT_FALSE(s.debug);
+  EXPECT_EQ(s.userDataFolder, temp.path() / "Tallimore" / "webview");
+  EXPECT_TRUE(s.autoFocus);
+  EXPECT_EQ(s.title, "Tallimore");
+  EXPECT_EQ(s.width, 1120);
+  EXPECT_EQ(s.height, 860);
+  EXPECT_EQ(s.iconResource, 1);
+  EXPECT_TRUE(s.centre);
+}
+
+// A step of the window throws: the exception comes out of the start-up after the
+// window was destroyed once, and no later step ran.
+TEST(StartUp, DestroysOnceWhenAStepThrows) {
+  struct Case {
+    std::string step;
+    Log expected;
+  };
+  const std::string navigate = "navigate ";
+  const Case cases[] = {
+      {"setSize", {"create", "setSize 1120 860 0", "destroy", "release"}},
+      {"navigate", {"create", "setSize 1120 860 0", "navigate", "destroy", "release"}},
+      {"run", {"create", "setSize 1120 860 0", "navigate", "run", "destroy", "release"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.step);
+    const TempFolder temp;
+    FakeHost host;
+    host.throwIn = c.step;
+    EXPECT_THROW(
+        {
+          try {
+            startUp(host, temp.path(), embeddedPage());
+          } catch (const std::runtime_error &e) {
+            EXPECT_EQ(std::string(e.what()), c.step);
+            throw;
+          }
+        },
+        std::runtime_error);
+    Log log = host.log;
+    for (std::string &line : log) // the URL is checked elsewhere
+      if (line.rfind(navigate, 0) == 0)
+        line = "navigate";
+    EXPECT_EQ(log, c.expected);
+  }
+}
+
+// destroy failing is swallowed: the start-up ends normally, or with the exception
+// that was already on its way.
+TEST(StartUp, DestroyThatThrowsIsContained) {
+  const TempFolder temp;
+  FakeHost host;
+  host.throwIn = "destroy";
+  EXPECT_NO_THROW(startUp(host, temp.path(), embeddedPage()));
+  EXPECT_EQ(host.log.back(), "release");
+}
+
+} // namespace
+} // namespace tallimore
