@@ -1,0 +1,318 @@
+// The bill: shipped figures, periods, usages and the breakdown text, in Chromium.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, openPage } from './browser.mjs';
+import { breakdownFromCard, readCard, setField, typeInto, visibleText } from './card.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(() => browser?.close());
+
+async function fresh(options) {
+  const opened = await openPage(browser, options);
+  return opened;
+}
+
+const SHIPPED_TEXT = [
+  'Electricity/service period: 2026-09-25 to 2026-10-28 (33 days)',
+  'Gas/hot water period: 2026-09-24 to 2026-10-26 (32 days)',
+  '',
+  'Electricity: $33.50  (203 kWh × $0.165)',
+  'Service to property — electricity: $29.37  (33 days × $0.89)',
+  'Cold water: $18.51  (3650 L × $0.00507)',
+  'Hot water (water): $0.00  (0 L × $0.00507)',
+  'Water heating — first 125 L/day: $0.00  (0 L × $0.0122  (limit 125 × 32 days = 4000 L))',
+  'Water heating — balance: $0.00  (0 L × $0.01006)',
+  'Service to property — gas: $8.00  (32 days × $0.25)',
+  'Gas cooktop: $0.00  (32 days × $0)',
+  'Service fee: $12.54  (33 days × $0.38)',
+  'Subtotal (ex GST): $101.92',
+  'GST: $8.34',
+  'TOTAL: $110.26',
+].join('\n');
+
+describe('shipped fields, nothing stored', () => {
+  test('badges, nine lines, totals, per-day line and breakdown', async () => {
+    const { context, page, errors } = await fresh();
+    const card = await readCard(page);
+    assert.equal(card.daysE, '33 days');
+    assert.equal(card.daysG, '32 days');
+    assert.deepEqual(card.amounts, ['$33.50', '$29.37', '$18.51', '$0.00', '$0.00', '$0.00', '$8.00', '$0.00', '$12.54']);
+    assert.deepEqual(
+      card.rows.map((r) => r.name),
+      [
+        'Electricity',
+        'Service to property — electricity',
+        'Cold water',
+        'Hot water (water)',
+        'Water heating — first 125 L/day',
+        'Water heating — balance',
+        'Service to property — gas',
+        'Gas cooktop',
+        'Service fee',
+      ],
+    );
+    assert.deepEqual(
+      card.rows.map((r) => r.gstFree),
+      [null, null, 'GST-free', 'GST-free', null, null, null, null, null],
+    );
+    assert.equal(card.details[4], '0 L × $0.0122  (limit 125 × 32 days = 4000 L)');
+    assert.equal(card.sub, '$101.92');
+    assert.equal(card.gst, '$8.34');
+    assert.equal(card.total, '$110.26');
+    assert.equal(card.total2, '$110.26');
+    assert.equal(card.perday, '≈ $3.34 per day over 33 days');
+    assert.equal(card.lastText, SHIPPED_TEXT);
+    // The name cell of a GST-free line reads name, blank, marker.
+    assert.equal(await page.locator('#lines tr').nth(2).locator('td').first().evaluate((td) => td.childNodes[1].nodeValue), ' ');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a daylight-saving change inside a period does not move the day counts', async () => {
+    for (const timezoneId of ['Australia/Sydney', 'America/New_York', 'Europe/London']) {
+      const { context, page } = await fresh({ context: { timezoneId } });
+      await setField(page, 'endG', '2026-11-05');
+      const card = await readCard(page);
+      assert.equal(card.daysE, '33 days', timezoneId);
+      assert.equal(card.daysG, '42 days', timezoneId);
+      await context.close();
+    }
+  });
+});
+
+// Each case: edits applied in order to the shipped fields, then expected parts of the card.
+const CASES = [
+  {
+    name: 'hot water 4100 L',
+    edits: [['hw', '4100']],
+    expect: {
+      amounts: { 3: '$20.79', 4: '$48.80', 5: '$1.01' },
+      details: { 4: '4000 L × $0.0122  (limit 125 × 32 days = 4000 L)', 5: '100 L × $0.01006' },
+      sub: '$172.52',
+      gst: '$13.32',
+      total: '$185.84',
+      perday: '≈ $5.63 per day over 33 days',
+    },
+  },
+  {
+    name: 'empty gas start date',
+    edits: [
+      ['hw', '50'],
+      ['startG', ''],
+    ],
+    expect: {
+      daysG: '— days',
+      daysGBad: false,
+      amounts: { 4: '$0.00', 5: '$0.50', 6: '$0.00', 7: '$0.00' },
+      details: {
+        4: '0 L × $0.0122  (limit 125 × 0 days = 0 L)',
+        5: '50 L × $0.01006',
+        6: '0 days × $0.25',
+        7: '0 days × $0',
+      },
+      perday: '≈ $3.10 per day over 33 days',
+      lastTextLine: { 1: 'Gas/hot water period:  to 2026-10-26 (0 days)' },
+    },
+  },
+  {
+    name: 'empty electricity end date',
+    edits: [['endE', '']],
+    expect: {
+      daysE: '— days',
+      amounts: { 1: '$0.00', 8: '$0.00' },
+      details: { 1: '0 days × $0.89', 8: '0 days × $0.38' },
+      perday: '≈ $2.00 per day over 32 days',
+      lastTextLine: { 0: 'Electricity/service period: 2026-09-25 to  (0 days)' },
+    },
+  },
+  {
+    name: 'end before start',
+    edits: [['endE', '2026-09-24']],
+    expect: {
+      daysE: 'End before start',
+      daysEBad: true,
+      amounts: { 1: '$0.00', 8: '$0.00' },
+      details: { 1: '0 days × $0.89' },
+      perday: '≈ $2.00 per day over 32 days',
+      lastTextLine: { 0: 'Electricity/service period: 2026-09-25 to 2026-09-24 (0 days)' },
+    },
+  },
+  {
+    name: 'end before start, then mended',
+    edits: [
+      ['endG', '2026-01-01'],
+      ['endG', '2026-10-26'],
+    ],
+    expect: { daysG: '32 days', daysGBad: false, total: '$110.26' },
+  },
+  {
+    name: 'equal dates',
+    edits: [['endE', '2026-09-25']],
+    expect: { daysE: '0 days', daysEBad: false, details: { 1: '0 days × $0.89' } },
+  },
+  {
+    name: 'one-day period',
+    edits: [['endG', '2026-09-25']],
+    expect: {
+      daysG: '1 day',
+      details: { 6: '1 days × $0.25', 4: '0 L × $0.0122  (limit 125 × 1 days = 125 L)' },
+      amounts: { 6: '$0.25' },
+      lastTextLine: { 1: 'Gas/hot water period: 2026-09-24 to 2026-09-25 (1 days)' },
+    },
+  },
+  {
+    name: 'both periods at 0 days',
+    edits: [
+      ['endE', '2026-09-25'],
+      ['startG', ''],
+    ],
+    expect: { daysE: '0 days', daysG: '— days', perday: '', sub: '$52.01', total: '$55.36' },
+  },
+  {
+    name: 'emptied usage field',
+    edits: [['elec', '']],
+    expect: { amounts: { 0: '$0.00' }, details: { 0: '0 kWh × $0.165' } },
+  },
+  {
+    name: 'usage typed as 1e3',
+    edits: [['elec', '1e3']],
+    expect: { amounts: { 0: '$165.00' }, details: { 0: '1000 kWh × $0.165' }, field: { elec: '1e3' } },
+  },
+  {
+    name: 'negative usage',
+    edits: [['elec', '-10']],
+    expect: {
+      amounts: { 0: '-$1.65' },
+      details: { 0: '-10 kWh × $0.165' },
+      sub: '$66.77',
+      gst: '$4.83',
+      total: '$71.60',
+    },
+  },
+  {
+    name: 'fractional usage keeps its shortest form',
+    edits: [['cw', '0.1']],
+    expect: { details: { 2: '0.1 L × $0.00507' }, amounts: { 2: '$0.00' } },
+  },
+  {
+    name: 'year beyond 9999',
+    edits: [
+      ['startE', '9999-12-31'],
+      ['endE', '10000-01-03'],
+    ],
+    expect: { daysE: '3 days', details: { 1: '3 days × $0.89' } },
+  },
+  {
+    name: 'period of the largest years the date field takes',
+    edits: [
+      ['startE', '275759-09-13'],
+      ['endE', '275760-09-13'],
+    ],
+    expect: { daysE: '366 days' },
+  },
+];
+
+describe('edge cases of the computation', () => {
+  for (const c of CASES) {
+    test(c.name, async () => {
+      const { context, page, errors } = await fresh();
+      for (const [id, value] of c.edits) await setField(page, id, value);
+      const card = await readCard(page);
+      const e = c.expect;
+      for (const key of ['daysE', 'daysEBad', 'daysG', 'daysGBad', 'sub', 'gst', 'total', 'perday']) {
+        if (key in e) assert.equal(card[key], e[key], key);
+      }
+      if ('total' in e) assert.equal(card.total2, e.total, 'total2');
+      for (const [i, amount] of Object.entries(e.amounts ?? {})) assert.equal(card.amounts[i], amount, `amount ${i}`);
+      for (const [i, detail] of Object.entries(e.details ?? {})) assert.equal(card.details[i], detail, `detail ${i}`);
+      const lines = card.lastText.split('\n');
+      for (const [i, line] of Object.entries(e.lastTextLine ?? {})) assert.equal(lines[i], line, `breakdown line ${i}`);
+      for (const [id, value] of Object.entries(e.field ?? {})) assert.equal(await page.inputValue(`#${id}`), value);
+      assert.equal(card.lastText, await breakdownFromCard(page));
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
+
+describe('garbage in the fields', () => {
+  test('"", "-", "abc", "1e400" never show NaN or Infinity and raise no error', async () => {
+    const { context, page, errors } = await fresh();
+    const usage = ['elec', 'cw', 'hw'];
+    const readings = ['elec-prev', 'elec-cur', 'cw-prev', 'cw-cur', 'hw-prev', 'hw-cur'];
+    for (const id of [...usage, 'reading mode', ...readings]) {
+      if (id === 'reading mode') {
+        await page.evaluate(() => {
+          for (const m of document.querySelectorAll('.meter')) m.classList.add('reading-mode');
+        });
+        continue;
+      }
+      for (const text of ['', '-', 'abc', '1e400', '--1', '1e']) {
+        await typeInto(page, `#${id}`, text);
+        const shown = await visibleText(page);
+        assert.doesNotMatch(shown, /NaN|Infinity/, `${id} = ${JSON.stringify(text)}`);
+        await setField(page, id, text);
+        assert.doesNotMatch(await visibleText(page), /NaN|Infinity/, `${id} set to ${JSON.stringify(text)}`);
+      }
+    }
+    for (const id of ['startE', 'endE', 'startG', 'endG']) {
+      for (const text of ['', 'abc', '2026-02-30', '+010000-01-01']) {
+        await setField(page, id, text);
+        const card = await readCard(page);
+        assert.doesNotMatch(await visibleText(page), /NaN|Infinity/, `${id} = ${text}`);
+        assert.doesNotMatch(card.lastText, /NaN|Infinity/);
+      }
+    }
+    const card = await readCard(page);
+    assert.equal(card.daysE, '— days');
+    assert.equal(card.daysG, '— days');
+    assert.equal(card.total, '$0.00');
+    assert.equal(card.perday, '');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('breakdown text', () => {
+  test('all fifteen lines follow the card through a series of edits', async () => {
+    const { context, page, errors } = await fresh();
+    const edits = [
+      ['elec', '412.5'],
+      ['hw', '5321'],
+      ['cw', '12000'],
+      ['startG', '2026-08-30'],
+      ['endE', '2026-11-30'],
+      ['hw', '17'],
+      ['elec', '-3'],
+      ['endG', '2026-08-31'],
+      ['cw', ''],
+    ];
+    for (const [id, value] of edits) {
+      await setField(page, id, value);
+      const card = await readCard(page);
+      const text = card.lastText;
+      assert.equal(text.split('\n').length, 15);
+      assert.ok(!text.endsWith('\n'));
+      assert.equal(text, await breakdownFromCard(page), `after ${id} = ${value}`);
+      assert.equal(card.total, card.total2);
+    }
+    const lines = (await readCard(page)).lastText.split('\n');
+    assert.equal(lines[1], 'Gas/hot water period: 2026-08-30 to 2026-08-31 (1 days)');
+    assert.equal(lines[3], 'Electricity: -$0.49  (-3 kWh × $0.165)');
+    assert.equal(lines[7], 'Water heating — first 125 L/day: $0.21  (17 L × $0.0122  (limit 125 × 1 days = 125 L))');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('typed keys update the card live, on "input"', async () => {
+    const { context, page } = await fresh();
+    await typeInto(page, '#elec', '25');
+    assert.equal((await readCard(page)).amounts[0], '$4.13');
+    await page.keyboard.press('Backspace');
+    assert.equal((await readCard(page)).details[0], '2 kWh × $0.165');
+    await context.close();
+  });
+});
