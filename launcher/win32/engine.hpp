@@ -1,0 +1,22 @@
+// Reaching the WebView2 engine without shipping anything beside the executable.
+#pragma once
+
+#include "webview2.hpp"
+
+namespace tallimore::win32 {
+
+// Starts creating a WebView2 environment for `userDataFolder` (null: the engine's default)
+// and returns the creation call's result; `handler` is called later, through the thread's
+// message loop, unless the result is a failure.
+//
+// The engine is looked for in this order:
+// 1. WebView2Loader.dll in the executable's own folder (never the current folder or the
+//    DLL search path), through its documented CreateCoreWebView2EnvironmentWithOptions;
+// 2. the installed Evergreen WebView2 Runtime, found through the registry (per machine,
+//    then per user), through its EmbeddedBrowserWebView.dll.
+// When neither is there, nothing is called and the result is
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND). A library once loaded stays loaded.
+HRESULT createEnvironment(const wchar_t *userDataFolder,
+                          wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler);
+
+} // namespace tallimore::win32

@@ -1,0 +1,477 @@
+// The Windows web view host: a top-level Win32 window filled by a WebView2 engine, on a
+// thread in a single-threaded COM apartment.
+#include "host.hpp"
+
+#include "engine.hpp"
+#include "webview2.hpp"
+
+#include <climits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <windows.h>
+
+namespace tallimore {
+
+namespace {
+
+constexpr wchar_t windowClassName[] = L"TallimoreWindow";
+constexpr wchar_t messageCaption[] = L"Tallimore";
+
+// UTF-8 to UTF-16 (invalid bytes become U+FFFD).
+std::wstring widen(std::string_view utf8) {
+  if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
+    return {};
+  const int bytes = static_cast<int>(utf8.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
+  if (length <= 0)
+    return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), length);
+  return wide;
+}
+
+// Where a window of `size` starts so as to sit in the middle of `screen`, rounded down
+// (also when the window is larger than the screen).
+int centred(int screen, int size) {
+  const int room = screen - size;
+  return room >= 0 ? room / 2 : -((1 - room) / 2);
+}
+
+// An owned reference to a COM object.
+template <typename T> class ComRef {
+public:
+  ComRef() = default;
+  ComRef(const ComRef &) = delete;
+  ComRef &operator=(const ComRef &) = delete;
+  ~ComRef() { reset(); }
+
+  // Keeps `object` with a reference of its own.
+  void keep(T *object) {
+    if (object != nullptr)
+      object->AddRef();
+    reset();
+    object_ = object;
+  }
+  void reset() {
+    if (object_ != nullptr)
+      std::exchange(object_, nullptr)->Release();
+  }
+  // For an out-parameter that hands over a reference.
+  T **put() {
+    reset();
+    return &object_;
+  }
+  T *get() const { return object_; }
+  T *operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+private:
+  T *object_ = nullptr;
+};
+
+class Win32WebView;
+
+// Receives the engine's two completion calls (environment, then controller). The engine
+// holds it as long as it likes, so it is reference counted and outlives its view if need
+// be: once the view is gone, the calls are ignored.
+class StartHandler final : public wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                           public wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler {
+public:
+  explicit StartHandler(Win32WebView *view) : view_(view) {}
+  void detach() { view_ = nullptr; }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0)
+      delete this;
+    return static_cast<ULONG>(left);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT result,
+                                   wv2::ICoreWebView2Environment *environment) override;
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT result,
+                                   wv2::ICoreWebView2Controller *controller) override;
+
+private:
+  Win32WebView *view_;
+  LONG references_ = 1;
+};
+
+class Win32WebView final : public WebView {
+public:
+  explicit Win32WebView(const WindowSettings &settings)
+      : debug_(settings.debug), autoFocus_(settings.autoFocus),
+        userDataFolder_(settings.userDataFolder.wstring()), handler_(new StartHandler(this)) {}
+  Win32WebView(const Win32WebView &) = delete;
+  Win32WebView &operator=(const Win32WebView &) = delete;
+
+  ~Win32WebView() override {
+    destroy();
+    handler_->detach();
+    handler_->Release();
+  }
+
+  // Creates, shows and focuses the window. False if there is no window.
+  bool open(const WindowSettings &settings);
+
+  // Starts the engine in the window and pumps the thread's messages until it is ready or
+  // the window has been closed meanwhile. False when the engine was not found or refused
+  // to start (the window is then gone too).
+  bool startEngine();
+
+  void environmentCreated(HRESULT result, wv2::ICoreWebView2Environment *environment);
+  void controllerCreated(HRESULT result, wv2::ICoreWebView2Controller *controller);
+
+  void setSize(int width, int height, SizeHint hint) override;
+  void navigate(const std::string &url) override;
+  void run() override;
+  void destroy() override;
+
+private:
+  enum class Start { Pending, Ready, Refused, Cancelled };
+
+  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static void registerClass(HINSTANCE instance, int iconResource);
+  SIZE outerSize(SIZE client) const;
+  void fitEngine();
+  void focusEngine();
+  void closeEngine();
+
+  const BOOL debug_;
+  const bool autoFocus_;
+  const std::wstring userDataFolder_;
+  StartHandler *const handler_;
+
+  HWND window_ = nullptr; // null once the window is destroyed
+  bool closing_ = false;  // the window is being (or has been) destroyed
+  bool running_ = false;  // run()'s loop is running: a destroyed window ends it
+  Start start_ = Start::Pending;
+  SIZE minClient_{};
+  SIZE maxClient_{};
+  std::wstring pendingUrl_;
+  bool navigationPending_ = false;
+
+  ComRef<wv2::ICoreWebView2Environment> environment_;
+  ComRef<wv2::ICoreWebView2Controller> controller_;
+  ComRef<wv2::ICoreWebView2> webView_;
+};
+
+HRESULT STDMETHODCALLTYPE StartHandler::QueryInterface(REFIID iid, void **object) {
+  if (object == nullptr)
+    return E_POINTER;
+  if (IsEqualIID(iid, __uuidof(IUnknown)) ||
+      IsEqualIID(iid, wv2::IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)) {
+    *object = static_cast<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *>(this);
+  } else if (IsEqualIID(iid, wv2::IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)) {
+    *object = static_cast<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *>(this);
+  } else {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE StartHandler::Invoke(HRESULT result,
+                                               wv2::ICoreWebView2Environment *environment) {
+  if (view_ != nullptr)
+    view_->environmentCreated(result, environment);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE StartHandler::Invoke(HRESULT result,
+                                               wv2::ICoreWebView2Controller *controller) {
+  if (view_ != nullptr)
+    view_->controllerCreated(result, controller);
+  else if (SUCCEEDED(result) && controller != nullptr)
+    controller->Close();
+  return S_OK;
+}
+
+void Win32WebView::registerClass(HINSTANCE instance, int iconResource) {
+  static bool registered = false;
+  if (registered)
+    return;
+  const auto icon = [&](int width, int height) {
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconResource), IMAGE_ICON,
+                                         width, height, LR_DEFAULTCOLOR));
+  };
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &Win32WebView::windowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+  windowClass.hIconSm = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+  windowClass.lpszClassName = windowClassName;
+  registered = RegisterClassExW(&windowClass) != 0;
+}
+
+bool Win32WebView::open(const WindowSettings &settings) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  registerClass(instance, settings.iconResource);
+  int x = CW_USEDEFAULT;
+  int y = CW_USEDEFAULT;
+  if (settings.centre) {
+    x = centred(GetSystemMetrics(SM_CXSCREEN), settings.width);
+    y = centred(GetSystemMetrics(SM_CYSCREEN), settings.height);
+  }
+  // A parent given in the settings becomes the owner of this top-level window.
+  CreateWindowExW(0, windowClassName, widen(settings.title).c_str(), WS_OVERLAPPEDWINDOW, x, y,
+                  settings.width, settings.height, static_cast<HWND>(settings.parent), nullptr,
+                  instance, this);
+  if (window_ == nullptr)
+    return false;
+  ShowWindow(window_, SW_SHOW);
+  UpdateWindow(window_);
+  SetForegroundWindow(window_);
+  SetFocus(window_);
+  return true;
+}
+
+bool Win32WebView::startEngine() {
+  const HRESULT requested = win32::createEnvironment(
+      userDataFolder_.empty() ? nullptr : userDataFolder_.c_str(), handler_);
+  if (FAILED(requested))
+    start_ = Start::Refused;
+  // The engine answers through this thread's message queue: keep it moving.
+  MSG message;
+  while (start_ == Start::Pending && window_ != nullptr) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      // Asked to quit before the engine was ready: leave the request for run().
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    if (got == -1)
+      break;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (start_ == Start::Pending)
+    start_ = Start::Cancelled;
+  if (start_ == Start::Refused) {
+    destroy();
+    return false;
+  }
+  return true;
+}
+
+void Win32WebView::environmentCreated(HRESULT result, wv2::ICoreWebView2Environment *environment) {
+  if (start_ != Start::Pending || closing_)
+    return;
+  if (FAILED(result) || environment == nullptr)
+    ExitProcess(1); // the engine took the request and then failed
+  environment_.keep(environment);
+  if (FAILED(environment->CreateCoreWebView2Controller(window_, handler_)))
+    start_ = Start::Refused;
+}
+
+void Win32WebView::controllerCreated(HRESULT result, wv2::ICoreWebView2Controller *controller) {
+  if (start_ != Start::Pending || closing_) {
+    // Too late (the window is closing, E_ABORT among others): a view that came anyway
+    // is closed at once.
+    if (SUCCEEDED(result) && controller != nullptr)
+      controller->Close();
+    return;
+  }
+  if (FAILED(result) || controller == nullptr)
+    ExitProcess(1);
+  controller_.keep(controller);
+  ComRef<wv2::ICoreWebView2Settings> settings;
+  if (FAILED(controller->get_CoreWebView2(webView_.put())) || !webView_ ||
+      FAILED(webView_->get_Settings(settings.put())) || !settings ||
+      FAILED(settings->put_AreDefaultContextMenusEnabled(debug_)) ||
+      FAILED(settings->put_AreDevToolsEnabled(debug_)))
+    ExitProcess(1); // a view without its settings is no view to show
+  fitEngine();
+  // The window was activated before the engine existed; give the engine that focus now.
+  if (autoFocus_ && GetActiveWindow() == window_)
+    focusEngine();
+  start_ = Start::Ready;
+  if (navigationPending_) {
+    navigationPending_ = false;
+    webView_->Navigate(pendingUrl_.c_str());
+  }
+}
+
+SIZE Win32WebView::outerSize(SIZE client) const {
+  RECT frame{0, 0, client.cx, client.cy};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void Win32WebView::setSize(int width, int height, SizeHint hint) {
+  if (window_ == nullptr)
+    return;
+  switch (hint) {
+  case SizeHint::Min:
+    minClient_ = {width, height};
+    return;
+  case SizeHint::Max:
+    maxClient_ = {width, height};
+    return;
+  case SizeHint::None:
+  case SizeHint::Fixed: {
+    constexpr LONG_PTR resizable = WS_THICKFRAME | WS_MAXIMIZEBOX;
+    const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
+    SetWindowLongPtrW(window_, GWL_STYLE,
+                      hint == SizeHint::None ? style | resizable : style & ~resizable);
+    // The outer size for a client area of exactly width x height; the position stays.
+    const SIZE outer = outerSize({width, height});
+    SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    fitEngine();
+    return;
+  }
+  }
+}
+
+void Win32WebView::navigate(const std::string &url) {
+  const std::wstring wide = widen(url);
+  if (webView_) {
+    webView_->Navigate(wide.c_str());
+  } else {
+    pendingUrl_ = wide; // the engine is not there yet: navigated as soon as it is
+    navigationPending_ = true;
+  }
+}
+
+void Win32WebView::run() {
+  if (window_ == nullptr)
+    return;
+  running_ = true;
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  running_ = false;
+}
+
+void Win32WebView::destroy() {
+  if (window_ == nullptr)
+    return;
+  closing_ = true;
+  DestroyWindow(window_);
+}
+
+void Win32WebView::fitEngine() {
+  if (!controller_ || window_ == nullptr)
+    return;
+  RECT client{};
+  GetClientRect(window_, &client);
+  controller_->put_Bounds(client);
+}
+
+void Win32WebView::focusEngine() {
+  // Fails while the window is minimised or disabled; nothing to do about it then.
+  if (controller_)
+    controller_->MoveFocus(wv2::MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void Win32WebView::closeEngine() {
+  if (controller_)
+    controller_->Close();
+  webView_.reset();
+  controller_.reset();
+  environment_.reset();
+}
+
+LRESULT CALLBACK Win32WebView::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto *const view = static_cast<Win32WebView *>(
+        reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams);
+    view->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
+  }
+  auto *const view = reinterpret_cast<Win32WebView *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (view == nullptr)
+    return DefWindowProcW(window, message, wParam, lParam);
+  return view->handle(window, message, wParam, lParam);
+}
+
+LRESULT Win32WebView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_SIZE:
+    fitEngine();
+    break;
+  case WM_MOVE:
+  case WM_MOVING:
+    if (controller_)
+      controller_->NotifyParentWindowPositionChanged();
+    break;
+  case WM_ACTIVATE: {
+    // The default handling focuses the window itself; the engine takes the focus after.
+    const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+    if (LOWORD(wParam) != WA_INACTIVE && autoFocus_)
+      focusEngine();
+    return result;
+  }
+  case WM_LBUTTONDOWN:
+    // A click on the window's own surface (where the engine does not cover it).
+    SetFocus(window);
+    return 0;
+  case WM_GETMINMAXINFO: {
+    auto *const limits = reinterpret_cast<MINMAXINFO *>(lParam);
+    if (minClient_.cx > 0 || minClient_.cy > 0) {
+      const SIZE outer = outerSize(minClient_);
+      limits->ptMinTrackSize = {outer.cx, outer.cy};
+    }
+    if (maxClient_.cx > 0 || maxClient_.cy > 0) {
+      const SIZE outer = outerSize(maxClient_);
+      limits->ptMaxTrackSize = {outer.cx, outer.cy};
+    }
+    return 0;
+  }
+  case WM_CLOSE:
+    closing_ = true;
+    DestroyWindow(window);
+    return 0;
+  case WM_DESTROY:
+    closing_ = true;
+    closeEngine();
+    if (running_)
+      PostQuitMessage(0);
+    return 0;
+  case WM_NCDESTROY:
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    window_ = nullptr;
+    break;
+  default:
+    break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class Win32Host final : public Host {
+public:
+  // The engine needs a single-threaded apartment on the thread that makes the window. A
+  // failure here makes the engine refuse to start, which create() then reports.
+  Win32Host() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+
+  std::unique_ptr<WebView> create(const WindowSettings &settings) override {
+    auto view = std::make_unique<Win32WebView>(settings);
+    if (!view->open(settings) || !view->startEngine())
+      return nullptr;
+    return view;
+  }
+
+  void msg(const std::string &text) override {
+    MessageBoxW(nullptr, widen(text).c_str(), messageCaption, MB_OK | MB_ICONWARNING);
+  }
+};
+
+} // namespace
+
+std::unique_ptr<Host> makePlatformHost() { return std::make_unique<Win32Host>(); }
+
+} // namespace tallimore
