@@ -245,9 +245,7 @@ describe('garbage in the fields', () => {
     const readings = ['elec-prev', 'elec-cur', 'cw-prev', 'cw-cur', 'hw-prev', 'hw-cur'];
     for (const id of [...usage, 'reading mode', ...readings]) {
       if (id === 'reading mode') {
-        await page.evaluate(() => {
-          for (const m of document.querySelectorAll('.meter')) m.classList.add('reading-mode');
-        });
+        for (const key of usage) await page.click(`.toggle[data-m="${key}"]`);
         continue;
       }
       for (const text of ['', '-', 'abc', '1e400', '--1', '1e']) {
