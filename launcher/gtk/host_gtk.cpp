@@ -3,6 +3,7 @@
 #include "icons.hpp"
 #include "single_instance.hpp"
 #include "view_hooks.hpp"
+#include "x11_time.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -194,9 +195,16 @@ private:
       return;
     // The token carries the user's action time, which lets the window manager hand
     // the focus to a window that did not ask for it itself.
-    if (!token.empty())
+    if (!token.empty()) {
       gtk_window_set_startup_id(window_, token.c_str());
-    gtk_window_present(window_);
+      gtk_window_present(window_);
+    } else {
+      // Without one, GTK would use the time of the user's last action in this window,
+      // and X ignores a focus change older than the latest one (by now often another
+      // program's). The knock itself is the user's action: use the server's "now".
+      gtk_window_present_with_time(window_,
+                                   x11ServerTime(gtk_widget_get_window(GTK_WIDGET(window_))));
+    }
     hooks::windowPresented();
   }
 
@@ -263,6 +271,8 @@ public:
                                                GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), "Tallimore");
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    hooks::messageShown(GTK_WINDOW(dialog), text.c_str());
+    gtk_window_present(GTK_WINDOW(dialog)); // shown with the keyboard focus: Return is OK
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
   }

@@ -12,6 +12,8 @@ namespace tallimore::hooks {
 void viewCreated(GtkWindow *window, WebKitWebView *view);
 // The engine asked for its context menu and was refused.
 void contextMenuRefused();
+// A message dialog with `text` is about to be shown.
+void messageShown(GtkWindow *dialog, const char *text);
 // A later start asked this one to bring its window forward, and it did.
 void windowPresented();
 

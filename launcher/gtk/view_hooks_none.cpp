@@ -3,5 +3,6 @@
 namespace tallimore::hooks {
 void viewCreated(GtkWindow *, WebKitWebView *) {}
 void contextMenuRefused() {}
+void messageShown(GtkWindow *, const char *) {}
 void windowPresented() {}
 } // namespace tallimore::hooks

@@ -1,0 +1,44 @@
+// A file standing where the page folder should be: the message dialog, and no window.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import * as e2e from './lib.mjs';
+
+describe('page folder blocked by a file', () => {
+  let display, home;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+    mkdirSync(home.app, { recursive: true });
+    writeFileSync(join(home.app, 'app'), 'not a folder');
+  });
+
+  after(async () => {
+    await display?.stop();
+    await home?.remove();
+  });
+
+  it('shows the write message in a modal warning titled "Tallimore" and opens no main window', async () => {
+    const app = e2e.App.probe(home);
+    try {
+      const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
+      assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
+      const [dialog] = await e2e.findWindows(home.env);
+      assert.match(await e2e.property(home.env, dialog, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DIALOG/);
+      assert.match(await e2e.property(home.env, dialog, '_NET_WM_STATE'), /_NET_WM_STATE_MODAL/);
+      const g = await e2e.geometry(home.env, dialog);
+      assert.ok(g.width < 1120 && g.height < 860, `dialog is ${g.width}x${g.height}`);
+      // It has the keyboard focus: Return presses OK, and the program ends with status
+      // 0, never having made a view.
+      await e2e.sleep(200);
+      await e2e.tool('xdotool', ['key', 'Return'], home.env);
+      assert.deepEqual(await app.exit(), { code: 0, signal: null });
+      assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+      assert.ok(!existsSync(join(home.app, 'webview')), 'the engine made a profile');
+    } finally {
+      app.kill();
+    }
+  });
+});

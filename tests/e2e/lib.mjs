@@ -1,0 +1,294 @@
+// Shared helpers of the end-to-end tests: a private X display, a temporary home, the
+// program under test with its probe channel, and the X tools that look at its windows.
+import { execFile, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+export const BIN = process.env.TALLIMORE_BIN;
+export const PROBE = process.env.TALLIMORE_PROBE;
+export const XWIN = process.env.TALLIMORE_XWIN;
+export const SCREEN = { width: 1280, height: 1024 };
+export const TITLE = 'Tallimore';
+export const APP_ID = 'org.tallimore.Tallimore';
+const WAIT_MS = 20000;
+
+if (!BIN || !PROBE || !XWIN)
+  throw new Error('run under ctest: TALLIMORE_BIN, TALLIMORE_PROBE and TALLIMORE_XWIN must be set');
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A private Xvfb; -displayfd lets the server pick a free display number itself, so
+// tests running side by side never race for one.
+export async function startDisplay() {
+  const server = spawn(
+    'Xvfb',
+    ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
+  );
+  let log = '';
+  server.stderr.on('data', (d) => (log += d));
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start:\n${log}`)), WAIT_MS);
+    server.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolve(text.trim());
+      }
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb exited (${code}):\n${log}`)));
+  });
+  const display = `:${number}`;
+  return {
+    display,
+    stop: async () => {
+      if (server.exitCode !== null) return;
+      const gone = new Promise((r) => server.on('exit', r));
+      server.kill('SIGTERM');
+      await gone;
+    },
+  };
+}
+
+// A temporary home with its own XDG folders; `base` is where the program keeps its
+// files (B), so its app folder is base/Tallimore.
+export function tempHome(display, { name = 'home', base: baseName = 'data' } = {}) {
+  const root = mkdtempSync(join(tmpdir(), 'tallimore-e2e-'));
+  const home = join(root, name);
+  const base = join(home, baseName);
+  for (const dir of [home, base, join(home, '.config'), join(home, '.cache')])
+    mkdirSync(dir, { recursive: true });
+  const env = { PATH: process.env.PATH, LANG: 'C.UTF-8', DISPLAY: display, GDK_BACKEND: 'x11' };
+  Object.assign(env, {
+    HOME: home,
+    XDG_DATA_HOME: base,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    NO_AT_BRIDGE: '1',
+  });
+  return {
+    root,
+    home,
+    base,
+    app: join(base, 'Tallimore'),
+    env,
+    // The engine's helper processes may still write their caches for a moment after
+    // the program has exited.
+    remove: async () => {
+      for (let attempt = 0; ; attempt++) {
+        try {
+          return rmSync(root, { recursive: true, force: true });
+        } catch (e) {
+          if (attempt >= 25) throw e;
+          await sleep(200);
+        }
+      }
+    },
+  };
+}
+
+// The program under test. Output lines are kept; waitFor finds them, also ones that
+// arrived earlier. With the probe build, evaluate() runs an async function body in
+// the page and answers with its JSON result.
+export class App {
+  constructor(binary, env) {
+    this.lines = [];
+    this.stderr = '';
+    this.waiters = [];
+    this.sent = 0;
+    this.proc = spawn(binary, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+    let partial = '';
+    this.proc.stdout.on('data', (d) => {
+      partial += d;
+      let at;
+      while ((at = partial.indexOf('\n')) >= 0) {
+        this.lines.push(partial.slice(0, at));
+        partial = partial.slice(at + 1);
+      }
+      this.wake();
+    });
+    this.proc.stderr.on('data', (d) => (this.stderr += d));
+    this.exited = new Promise((resolve) =>
+      this.proc.on('exit', (code, signal) => {
+        this.status = { code, signal };
+        this.wake();
+        resolve(this.status);
+      }),
+    );
+  }
+
+  wake() {
+    for (const w of [...this.waiters]) w();
+  }
+
+  static probe(home) {
+    return new App(PROBE, home.env);
+  }
+
+  static real(home) {
+    return new App(BIN, home.env);
+  }
+
+  // The first output line matching `pattern` (a RegExp), as its match.
+  waitFor(pattern, ms = WAIT_MS) {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        for (const line of this.lines) {
+          const m = pattern.exec(line);
+          if (m) return done(() => resolve(m));
+        }
+        if (this.status)
+          return done(() =>
+            reject(new Error(`exited ${JSON.stringify(this.status)} before ${pattern}\n` +
+              `stdout:\n${this.lines.join('\n')}\nstderr:\n${this.stderr}`)),
+          );
+      };
+      const timer = setTimeout(
+        () =>
+          done(() =>
+            reject(new Error(`no ${pattern} in ${ms} ms\nstdout:\n${this.lines.join('\n')}\n` +
+              `stderr:\n${this.stderr}`)),
+          ),
+        ms,
+      );
+      const done = (f) => {
+        clearTimeout(timer);
+        this.waiters = this.waiters.filter((w) => w !== check);
+        f();
+      };
+      this.waiters.push(check);
+      check();
+    });
+  }
+
+  async evaluate(body) {
+    if (body.includes('\n')) throw new Error('one line of script at a time');
+    const n = ++this.sent;
+    this.proc.stdin.write(body + '\n');
+    const m = await this.waitFor(new RegExp(`^(result|error) ${n} (.*)$`));
+    if (m[1] === 'error') throw new Error(`script failed: ${m[2]}`);
+    return JSON.parse(m[2]);
+  }
+
+  // Resolves with the exit status, or rejects when the program is still running after
+  // `ms` (and then kills it, so no test leaves it behind).
+  async exit(ms = WAIT_MS) {
+    let timer;
+    const late = new Promise((r) => (timer = setTimeout(() => r('timeout'), ms)));
+    const outcome = await Promise.race([this.exited, late]);
+    clearTimeout(timer);
+    if (outcome === 'timeout') {
+      this.kill();
+      throw new Error(`still running after ${ms} ms\nstderr:\n${this.stderr}`);
+    }
+    return this.status;
+  }
+
+  kill() {
+    if (!this.status) this.proc.kill('SIGKILL');
+  }
+}
+
+// The same fingerprint as the probe's "page" line (FNV-1a, 64 bits, hex).
+export function fingerprint(bytes) {
+  let h = 0xcbf29ce484222325n;
+  for (const b of bytes) h = ((h ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return h.toString(16).padStart(16, '0');
+}
+
+export async function tool(cmd, args, env, opts = {}) {
+  const { stdout } = await run(cmd, args, {
+    env,
+    timeout: WAIT_MS,
+    maxBuffer: 64 << 20,
+    ...opts,
+  });
+  return stdout;
+}
+
+// Visible windows named exactly `title` (the id of each), waiting until there is one.
+export async function findWindows(env, title = TITLE) {
+  const out = await tool('xdotool', ['search', '--sync', '--onlyvisible', '--name', `^${title}$`], env);
+  return out.split('\n').filter(Boolean).map(Number);
+}
+
+export async function geometry(env, id) {
+  const out = await tool('xwininfo', ['-id', String(id)], env);
+  const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(out)[1]);
+  return {
+    x: field('Absolute upper-left X'),
+    y: field('Absolute upper-left Y'),
+    width: field('Width'),
+    height: field('Height'),
+  };
+}
+
+export async function property(env, id, name) {
+  return tool('xprop', ['-id', String(id), name], env);
+}
+
+// The viewable top-level windows: [{id, x, y, width, height, overrideRedirect}].
+export async function viewable(env) {
+  const out = await tool(XWIN, ['viewable'], env);
+  return out
+    .split('\n')
+    .filter(Boolean)
+    .map((l) => {
+      const [id, x, y, width, height, o] = l.split(' ').map(Number);
+      return { id, x, y, width, height, overrideRedirect: o === 1 };
+    });
+}
+
+// Closes the window as the user's "close" would (WM_DELETE_WINDOW).
+export async function closeWindow(env, id) {
+  await tool(XWIN, ['close', String(id)], env);
+}
+
+// Screen coordinates of the centre of the element that `selector` finds, after
+// scrolling it into view.
+export async function centreOf(app, env, windowId, selector) {
+  const r = await app.evaluate(
+    `const e = document.querySelector(${JSON.stringify(selector)}); e.scrollIntoView({block: 'center'}); ` +
+      `const b = e.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2];`,
+  );
+  const g = await geometry(env, windowId);
+  return [Math.round(g.x + r[0]), Math.round(g.y + r[1])];
+}
+
+export async function click(env, [x, y], button = 1) {
+  await tool('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', String(button)], env);
+}
+
+// Types into the focused field of the window: selects what is there and replaces it.
+export async function replaceText(env, text) {
+  await tool('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], env);
+  await tool('xdotool', ['type', '--delay', '20', text], env);
+}
+
+// Starts the probe build on `home`, waits for its window and the loaded page.
+export async function startLoaded(home) {
+  const app = App.probe(home);
+  const [id] = await findWindows(home.env);
+  await app.waitFor(/^loaded /);
+  return { app, id };
+}
+
+export const ELEC = '#rates input[data-k="elec"]';
+export const electricityRate = `return document.querySelector('${ELEC}').value`;
+
+// Opens the rates section and types `value` into the electricity rate, as a user would.
+export async function typeElectricityRate(app, env, id, value) {
+  await click(env, await centreOf(app, env, id, 'details.card > summary'));
+  await click(env, await centreOf(app, env, id, ELEC));
+  await replaceText(env, value);
+  const deadline = Date.now() + 5000;
+  while ((await app.evaluate(electricityRate)) !== value) {
+    if (Date.now() > deadline) throw new Error(`typed rate ${value} did not arrive`);
+    await sleep(50);
+  }
+}

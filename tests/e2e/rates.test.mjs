@@ -1,0 +1,46 @@
+// A rate edited in the window survives closing and starting again; the page file is
+// rewritten at every start while the profile is left alone.
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import * as e2e from './lib.mjs';
+
+const readBack =
+  `const f = document.querySelector('${e2e.ELEC}'); ` +
+  "return [f.value, document.getElementById('total').textContent]";
+
+describe('edited rates', () => {
+  let display, home;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+  });
+
+  after(async () => {
+    await display?.stop();
+    await home?.remove();
+  });
+
+  it('come back after the window is closed and the program started again', async () => {
+    let { app, id } = await e2e.startLoaded(home);
+    assert.deepEqual(await app.evaluate(readBack), ['0.165', '$110.26']);
+    await e2e.typeElectricityRate(app, home.env, id, '0.2');
+    const edited = await app.evaluate(readBack);
+    assert.notEqual(edited[1], '$110.26');
+    // Closed right after the edit: nothing may be lost on the way out.
+    await e2e.closeWindow(home.env, id);
+    assert.equal((await app.exit()).code, 0);
+
+    const page = join(home.app, 'app', 'index.html');
+    const shipped = readFileSync(page);
+    writeFileSync(page, '<!doctype html><title>changed</title>');
+
+    ({ app, id } = await e2e.startLoaded(home));
+    assert.deepEqual(await app.evaluate(readBack), edited);
+    assert.ok(readFileSync(page).equals(shipped), 'page file not rewritten at start');
+    await e2e.closeWindow(home.env, id);
+    assert.equal((await app.exit()).code, 0);
+  });
+});

@@ -1,0 +1,89 @@
+// A second start while the program runs brings the running window forward and leaves,
+// so only one engine ever has the profile open and no edited rate is lost. The data
+// folder's path is longer than a Unix socket address can hold.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import * as e2e from './lib.mjs';
+
+async function focusedWindow(env) {
+  return Number(await e2e.tool('xdotool', ['getwindowfocus'], env));
+}
+
+describe('second start', () => {
+  let display, home, other;
+  const running = new Set();
+  const started = (app) => (running.add(app), app);
+  // A failed test may leave its program running; the next one starts from none.
+  const stopAll = async () => {
+    for (const app of running) {
+      app.kill();
+      await app.exited;
+    }
+    running.clear();
+  };
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display, { base: `long-${'x'.repeat(100)}` });
+    assert.ok(join(home.app, 'webview.sock').length > 108);
+  });
+
+  after(async () => {
+    await stopAll();
+    other?.kill();
+    await display?.stop();
+    await home?.remove();
+  });
+
+  it('brings the running window forward, exits 0, and no rate is lost', async () => {
+    let { app, id } = await e2e.startLoaded(home);
+    started(app);
+    await e2e.typeElectricityRate(app, home.env, id, '0.2');
+
+    // Another program's window takes the focus.
+    other = spawn('xmessage', ['-name', 'other', '-geometry', '+0+0', 'another program'], {
+      env: home.env,
+      stdio: 'ignore',
+    });
+    const [otherId] = await e2e.findWindows(home.env, 'other');
+    await e2e.tool('xdotool', ['windowfocus', '--sync', String(otherId)], home.env);
+    assert.notEqual(await focusedWindow(home.env), id);
+
+    const second = e2e.App.real(home);
+    assert.deepEqual(await second.exit(), { code: 0, signal: null });
+    assert.equal(second.stderr, '');
+    await app.waitFor(/^presented$/);
+    for (let i = 0; i < 50 && (await focusedWindow(home.env)) !== id; i++) await e2e.sleep(100);
+    assert.equal(await focusedWindow(home.env), id);
+    assert.deepEqual(await e2e.findWindows(home.env), [id]);
+    assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
+
+    await e2e.closeWindow(home.env, id);
+    assert.equal((await app.exit()).code, 0);
+    ({ app, id } = await e2e.startLoaded(home));
+    started(app);
+    assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
+    await e2e.closeWindow(home.env, id);
+    assert.equal((await app.exit()).code, 0);
+  });
+
+  it('is not fooled by the files a killed program left behind', async () => {
+    await stopAll();
+    const killed = started(e2e.App.probe(home));
+    await killed.waitFor(/^loaded /);
+    killed.kill();
+    await killed.exited;
+    assert.ok(existsSync(join(home.app, 'webview.sock')), 'expected a stale socket');
+
+    const { app, id } = await e2e.startLoaded(home);
+    started(app);
+    const second = e2e.App.real(home);
+    assert.deepEqual(await second.exit(), { code: 0, signal: null });
+    await app.waitFor(/^presented$/);
+    await e2e.closeWindow(home.env, id);
+    assert.equal((await app.exit()).code, 0);
+  });
+});

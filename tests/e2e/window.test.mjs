@@ -1,0 +1,104 @@
+// First start on a fresh account: the window, the page file, the profile, the page
+// running in the engine, focus, no context menu or developer tools, and a clean exit.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import * as e2e from './lib.mjs';
+
+describe('first start', () => {
+  let display, home, app, id;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+    ({ app, id } = await e2e.startLoaded(home));
+  });
+
+  after(async () => {
+    app?.kill();
+    await display?.stop();
+    await home?.remove();
+  });
+
+  it('opens one window "Tallimore" whose client area is 1120 × 860, centred', async () => {
+    assert.deepEqual(await e2e.findWindows(home.env), [id]);
+    assert.deepEqual(await e2e.geometry(home.env, id), {
+      x: Math.floor((e2e.SCREEN.width - 1120) / 2),
+      y: Math.floor((e2e.SCREEN.height - 860) / 2),
+      width: 1120,
+      height: 860,
+    });
+    // The page fills it.
+    assert.deepEqual(await app.evaluate('return [innerWidth, innerHeight]'), [1120, 860]);
+  });
+
+  it('is resizable and the page follows the new size', async () => {
+    const hints = await e2e.property(home.env, id, 'WM_NORMAL_HINTS');
+    assert.doesNotMatch(hints, /program specified maximum size/);
+    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '900', '700'], home.env);
+    await e2e.sleep(300);
+    assert.deepEqual(await app.evaluate('return [innerWidth, innerHeight]'), [900, 700]);
+    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '1120', '860'], home.env);
+  });
+
+  it('carries the icon and the class of its desktop entry', async () => {
+    // GTK sends the sizes smallest first, as many as fit one X request (here up to 128).
+    const icon = await e2e.property(home.env, id, '_NET_WM_ICON');
+    const sizes = [...icon.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}x${m[2]}`);
+    const all = ['16x16', '24x24', '32x32', '48x48', '64x64', '128x128', '256x256'];
+    assert.ok(sizes.length >= 6, `icon sizes sent: ${sizes}`);
+    assert.deepEqual(sizes, all.slice(0, sizes.length));
+    assert.match(await e2e.property(home.env, id, 'WM_CLASS'), new RegExp(`"${e2e.APP_ID}"`));
+  });
+
+  it('writes the page file byte for byte and keeps the profile in B/Tallimore/webview', async () => {
+    const written = readFileSync(join(home.app, 'app', 'index.html'));
+    const [, size, hash] = await app.waitFor(/^page (\d+) ([0-9a-f]{16})$/);
+    assert.deepEqual([written.length, e2e.fingerprint(written)], [Number(size), hash]);
+    const profile = join(home.app, 'webview');
+    assert.equal((await app.waitFor(/^profile (.*)$/))[1], profile);
+    // Something the page stores lands in that profile, not in WebKit's default folders.
+    await app.evaluate("localStorage.setItem('e2e-probe', '1'); return 1");
+    const store = join(profile, 'localstorage', 'file__0.localstorage');
+    for (let i = 0; i < 50 && !existsSync(store); i++) await e2e.sleep(100);
+    assert.ok(existsSync(store), `no local storage at ${store}`);
+    for (const elsewhere of [join(home.base, e2e.APP_ID), join(home.env.XDG_CACHE_HOME, e2e.APP_ID)])
+      assert.ok(!existsSync(elsewhere), `engine data in ${elsewhere}`);
+  });
+
+  it('shows the shipped total $110.26, read from the running page', async () => {
+    assert.deepEqual(
+      await app.evaluate(
+        "return ['total', 'total2'].map((id) => document.getElementById(id).textContent)",
+      ),
+      ['$110.26', '$110.26'],
+    );
+  });
+
+  it('puts the keyboard focus into the page', async () => {
+    assert.equal(await app.evaluate('return document.hasFocus()'), true);
+    // A key typed at the window reaches the page: Tab moves focus to its first field.
+    assert.equal(await app.evaluate('document.activeElement.blur(); return 1'), 1);
+    await e2e.tool('xdotool', ['key', 'Tab'], home.env);
+    await e2e.sleep(200);
+    assert.equal(await app.evaluate('return document.activeElement.tagName'), 'INPUT');
+  });
+
+  it('opens no context menu on a right-click and no developer tools on their keys', async () => {
+    const before = await e2e.viewable(home.env);
+    const g = await e2e.geometry(home.env, id);
+    await e2e.click(home.env, [g.x + 40, g.y + 40], 3);
+    await app.waitFor(/^context-menu refused$/); // the click did reach the engine
+    for (const key of ['ctrl+shift+i', 'F12', 'ctrl+shift+c'])
+      await e2e.tool('xdotool', ['key', key], home.env);
+    await e2e.sleep(800);
+    assert.deepEqual(await e2e.viewable(home.env), before);
+  });
+
+  it('ends with exit status 0 when the window is closed', async () => {
+    await e2e.closeWindow(home.env, id);
+    assert.deepEqual(await app.exit(), { code: 0, signal: null });
+    assert.ok(!existsSync(join(home.app, 'webview.sock')), 'listening socket left behind');
+  });
+});
