@@ -23,7 +23,10 @@ bool displayReady() {
   static const bool ready = [] {
     g_set_prgname(appId);
     g_set_application_name("Tallimore");
-    return gtk_init_check(nullptr, nullptr) != FALSE;
+    if (!gtk_init_check(nullptr, nullptr))
+      return false;
+    gdk_set_program_class(appId); // else GDK capitalises the class: "Org.tallimore..."
+    return true;
   }();
   return ready;
 }
@@ -249,8 +252,12 @@ std::string activationToken() {
 class GtkHost final : public Host {
 public:
   std::unique_ptr<WebView> create(const WindowSettings &settings) override {
-    if (!displayReady())
+    if (!displayReady()) {
+      // The launcher's message that follows is about the engine; say what is missing.
+      std::cerr << "Tallimore: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"
+                << std::endl;
       return nullptr;
+    }
     auto guard = std::make_unique<InstanceGuard>(settings.userDataFolder);
     if (!guard->first()) {
       guard->knock(activationToken());

@@ -49,7 +49,10 @@ describe('first start', () => {
     const all = ['16x16', '24x24', '32x32', '48x48', '64x64', '128x128', '256x256'];
     assert.ok(sizes.length >= 6, `icon sizes sent: ${sizes}`);
     assert.deepEqual(sizes, all.slice(0, sizes.length));
-    assert.match(await e2e.property(home.env, id, 'WM_CLASS'), new RegExp(`"${e2e.APP_ID}"`));
+    assert.equal(
+      await e2e.property(home.env, id, 'WM_CLASS'),
+      `WM_CLASS(STRING) = "${e2e.APP_ID}", "${e2e.APP_ID}"\n`,
+    );
   });
 
   it('writes the page file byte for byte and keeps the profile in B/Tallimore/webview', async () => {

@@ -1,0 +1,63 @@
+// "Copy breakdown" puts the breakdown on the desktop's clipboard, and a desktop that
+// prefers a dark theme gets the page's dark scheme.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import * as e2e from './lib.mjs';
+
+describe('desktop integration', () => {
+  let display;
+  before(async () => (display = await e2e.startDisplay()));
+  after(async () => display?.stop());
+
+  async function withProgram(setup, body) {
+    const home = e2e.tempHome(display.display);
+    setup?.(home);
+    const { app, id } = await e2e.startLoaded(home);
+    try {
+      await body(app, home, id);
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+    } finally {
+      app.kill();
+      await home.remove();
+    }
+  }
+
+  it('copies the breakdown to the clipboard on a click of "Copy breakdown"', () =>
+    withProgram(null, async (app, home, id) => {
+      const caption = "return document.getElementById('copy').textContent";
+      await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#copy'));
+      let shown;
+      for (let i = 0; i < 40 && (shown = await app.evaluate(caption)) === 'Copy breakdown'; i++)
+        await e2e.sleep(25);
+      assert.equal(shown, 'Copied \u2713');
+      const clip = await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env);
+      const expected = await app.evaluate('return lastText');
+      assert.match(expected, /TOTAL: \$110\.26/);
+      assert.equal(clip, expected);
+    }));
+
+  const dark = "return matchMedia('(prefers-color-scheme: dark)').matches";
+  const background = 'return getComputedStyle(document.body).backgroundColor';
+  const settings = (body) => (home) => {
+    mkdirSync(join(home.env.XDG_CONFIG_HOME, 'gtk-3.0'), { recursive: true });
+    writeFileSync(join(home.env.XDG_CONFIG_HOME, 'gtk-3.0', 'settings.ini'), `[Settings]\n${body}\n`);
+  };
+  let lightBackground;
+  for (const c of [
+    { desktop: 'no preference', setup: null, isDark: false },
+    { desktop: 'gtk-application-prefer-dark-theme', setup: settings('gtk-application-prefer-dark-theme=1'), isDark: true },
+    { desktop: 'a dark GTK theme', setup: (home) => (home.env.GTK_THEME = 'Adwaita:dark'), isDark: true },
+    { desktop: 'an explicit light preference', setup: settings('gtk-application-prefer-dark-theme=0'), isDark: false },
+  ]) {
+    it(`shows the ${c.isDark ? 'dark' : 'light'} scheme with ${c.desktop}`, () =>
+      withProgram(c.setup, async (app) => {
+        assert.equal(await app.evaluate(dark), c.isDark);
+        const bg = await app.evaluate(background);
+        if (c.setup === null) lightBackground = bg;
+        else if (lightBackground) assert.equal(bg === lightBackground, !c.isDark, `background ${bg}`);
+      }));
+  }
+});
