@@ -1,0 +1,177 @@
+#!/usr/bin/env node
+// Tallimore's benchmark: prints one table in which every figure stands beside a
+// reference measured in the same run, and their ratio, because the machines it runs on
+// are shared and noisy.
+//
+//   node bench/run.mjs <build dir> [--smoke] [--windows-build <dir>]
+//
+// <build dir> is a configured and built tree of this project (make bench passes it).
+// --smoke runs every measurement once with few iterations: it shows that each figure
+// can be measured, not what it is. --windows-build names the cross-built Windows tree
+// (build-windows beside this checkout by default); without a tallimore.exe there, its
+// size is reported as not available.
+//
+// Nothing here asserts a timing: the goals are printed beside the figures.
+import { existsSync, readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { measureKeystrokes, median } from './keystroke.mjs';
+import { fileSize, findWindowsExe, strippedSize } from './sizes.mjs';
+import { measureStartup } from './startup.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const PAGE = path.join(ROOT, 'page', 'index.html');
+
+const GOALS = { keystrokeMs: 0.3, startupRatio: 1.1 };
+
+const SETTINGS = {
+  full: {
+    keystrokes: { events: 200, batches: 30, presses: 60 },
+    startup: { runs: 10, warmup: 1, idle: { quietMs: 1000, maxMs: 8000 } },
+  },
+  smoke: {
+    keystrokes: { events: 200, batches: 3, presses: 6 },
+    startup: { runs: 1, warmup: 0, idle: { quietMs: 300, maxMs: 2000 } },
+  },
+};
+
+function parseArgs(argv) {
+  const args = { build: null, smoke: false, windowsBuild: path.join(ROOT, 'build-windows') };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    if (a === '--smoke') args.smoke = true;
+    else if (a === '--windows-build' && i + 1 < argv.length) args.windowsBuild = path.resolve(argv[++i]);
+    else if (!a.startsWith('--') && !args.build) args.build = path.resolve(a);
+    else throw new Error(`unknown argument: ${a}`);
+  }
+  if (!args.build) throw new Error('usage: node bench/run.mjs <build dir> [--smoke] [--windows-build <dir>]');
+  return args;
+}
+
+function programsOf(build) {
+  const file = path.join(build, 'bench-programs.json');
+  if (!existsSync(file)) throw new Error(`${file} is missing: configure and build ${build} first (make build)`);
+  const programs = JSON.parse(readFileSync(file, 'utf8'));
+  for (const [name, exe] of Object.entries(programs))
+    if (!existsSync(exe)) throw new Error(`${name} (${exe}) has not been built: build ${build} first`);
+  return programs;
+}
+
+// ---- Formatting ------------------------------------------------------------
+
+const ms = (x, digits = 3) => `${x.toFixed(digits)} ms`;
+const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
+const bytes = (n) => `${n.toLocaleString('en-US')} B`;
+const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : '—');
+const verdict = (ok, goal) => `${goal}: ${ok ? 'met' : 'not met'}`;
+
+function table(rows) {
+  const head = ['Measure', 'Tallimore', 'Reference', 'Ratio', 'Goal'];
+  const all = [head, ...rows];
+  const widths = head.map((_, c) => Math.max(...all.map((r) => [...r[c]].length)));
+  const line = (r) => `| ${r.map((cell, c) => cell + ' '.repeat(widths[c] - [...cell].length)).join(' | ')} |`;
+  return [line(head), `|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`, ...rows.map(line)].join('\n');
+}
+
+// ---- Main ------------------------------------------------------------------
+
+async function main() {
+  const args = parseArgs(process.argv.slice(2));
+  const mode = args.smoke ? 'smoke' : 'full';
+  const settings = SETTINGS[mode];
+  const programs = programsOf(args.build);
+  const started = Date.now();
+  const load = loadavg()[0];
+
+  const keys = await measureKeystrokes(settings.keystrokes);
+  const starts = await measureStartup(programs, PAGE, settings.startup);
+
+  const pageBytes = fileSize(PAGE);
+  const linuxBytes = strippedSize(programs.tallimore);
+  const bareBytes = strippedSize(programs.bareWindow);
+  const windowsExe = findWindowsExe(args.windowsBuild);
+  let windowsBytes = null;
+  let windowsNote = 'not available (no tallimore.exe in the Windows build)';
+  if (windowsExe) {
+    try {
+      windowsBytes = strippedSize(windowsExe, 'x86_64-w64-mingw32-strip');
+    } catch (e) {
+      windowsNote = `not available (${e.message.split('\n')[0]})`;
+    }
+  }
+
+  const rows = [];
+  for (const f of keys.fields)
+    rows.push([
+      `Keystroke → redrawn summary, ${f.label}`,
+      ms(f.ms),
+      `${ms(keys.floor.ms)} (no-op field)`,
+      f.ratio.toFixed(2),
+      verdict(f.ms <= GOALS.keystrokeMs, `≤ ${GOALS.keystrokeMs.toFixed(2)} ms`),
+    ]);
+  const pressed = keys.fields.reduce((n, f) => n + f.frames.events, 0);
+  const nextFrame = keys.fields.reduce((n, f) => n + f.frames.next, 0);
+  rows.push([
+    'Keystrokes painted in the next frame',
+    `${nextFrame} of ${pressed}`,
+    `${pressed} keystrokes`,
+    ratio(nextFrame, pressed),
+    verdict(nextFrame === pressed && pressed > 0, 'every one'),
+  ]);
+
+  const oursMs = median(starts.ours.map((r) => r.ms));
+  const bareMs = median(starts.bare.map((r) => r.ms));
+  const oursMem = median(starts.ours.map((r) => r.bytes));
+  const bareMem = median(starts.bare.map((r) => r.bytes));
+  const n = starts.ours.length;
+  rows.push([
+    `Start-up, exec → load event (median of ${n})`,
+    ms(oursMs, 0),
+    `${ms(bareMs, 0)} (bare WebKitGTK window)`,
+    ratio(oursMs, bareMs),
+    verdict(oursMs / bareMs <= GOALS.startupRatio, `≤ ${GOALS.startupRatio.toFixed(2)}`),
+  ]);
+  rows.push([
+    'Memory once idle, whole process tree (PSS)',
+    mib(oursMem),
+    `${mib(bareMem)} (bare WebKitGTK window)`,
+    ratio(oursMem, bareMem),
+    '—',
+  ]);
+  rows.push(['Page (page/index.html)', bytes(pageBytes), `${bytes(linuxBytes)} (Linux executable)`, ratio(pageBytes, linuxBytes), '—']);
+  rows.push(['Linux executable, stripped', bytes(linuxBytes), `${bytes(bareBytes)} (bare window, stripped)`, ratio(linuxBytes, bareBytes), '—']);
+  rows.push([
+    'Windows executable, stripped',
+    windowsBytes === null ? windowsNote : bytes(windowsBytes),
+    windowsBytes === null ? '—' : `${bytes(linuxBytes)} (Linux executable)`,
+    windowsBytes === null ? '—' : ratio(windowsBytes, linuxBytes),
+    '—',
+  ]);
+
+  const unsettled = [...starts.ours, ...starts.bare].filter((r) => !r.settled).length;
+  const notes = [
+    `Tallimore benchmark, ${mode} run, ${new Date(started).toISOString().slice(0, 16).replace('T', ' ')} UTC, ` +
+      `load average ${load.toFixed(2)} at the start.`,
+    `Keystrokes: Chromium, window ${1120}×${860}, median of ${keys.batches} batches × ${keys.events} "input" events, ` +
+      `each followed by a forced layout; frame interval ${keys.interval.toFixed(1)} ms.`,
+    `Start-up: Xvfb, ${n} starts of each after ${settings.startup.warmup} uncounted, alternating; ` +
+      `memory once the tree used no processor for ${settings.startup.idle.quietMs} ms` +
+      (unsettled ? ` (${unsettled} start(s) never settled within ${settings.startup.idle.maxMs} ms)` : '') +
+      `; processes: ${starts.ours[0].processes} ours, ${starts.bare[0].processes} bare.`,
+  ];
+  console.log(`${notes.join('\n')}\n\n${table(rows)}`);
+  console.log(`\n(${((Date.now() - started) / 1000).toFixed(0)} s)`);
+
+  // Only a measurement that failed to produce a number fails the run.
+  const figures = [...keys.fields.map((f) => f.ms), keys.floor.ms, oursMs, bareMs, oursMem, bareMem, pageBytes, linuxBytes];
+  if (!figures.every((x) => Number.isFinite(x) && x > 0) || pressed === 0) {
+    console.error('bench: some figure could not be measured');
+    process.exitCode = 1;
+  }
+}
+
+main().catch((e) => {
+  console.error(`bench: ${e.stack || e}`);
+  process.exitCode = 1;
+});

@@ -1,0 +1,242 @@
+// Start-up on Linux under Xvfb: the time from starting the process to the page's load
+// event in its window, for the program (tallimore-bench: the real launcher and host,
+// reporting the load) and for the bare WebKitGTK window (bare-window) loading the same
+// page from a folder prepared once. Both report the engine's "load finished" with the
+// time of the monotonic clock, which is the clock process.hrtime reads here just before
+// the start; reading delays therefore do not count.
+//
+// Runs alternate between the two programs, each with its own home that persists from
+// run to run (as a user's profile does), after one uncounted start each that creates
+// the profile and warms the disk cache. After the load, the whole process tree (the
+// program and the engine's helper processes) is left until it is idle, its memory is
+// summed (proportional set size, so that shared libraries are not counted twice), and
+// the tree is ended and awaited before the next start.
+import { spawn } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const LOAD_WAIT_MS = 30000;
+
+// A private Xvfb; -displayfd lets the server pick a free display number itself.
+async function startDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  server.stderr.on('data', (d) => (log += d));
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start:\n${log}`)), 20000);
+    server.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolve(text.trim());
+      }
+    });
+    server.on('error', (e) => reject(new Error(`Xvfb could not be started: ${e.message}`)));
+    server.on('exit', (code) => reject(new Error(`Xvfb exited (${code}):\n${log}`)));
+  });
+  return {
+    display: `:${number}`,
+    stop: async () => {
+      if (server.exitCode !== null || server.signalCode !== null) return;
+      const gone = new Promise((r) => server.on('exit', r));
+      server.kill('SIGTERM');
+      await gone;
+    },
+  };
+}
+
+// ---- /proc -----------------------------------------------------------------
+
+function readStat(pid) {
+  try {
+    const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    // The command name may hold blanks and parentheses: the fields follow the last ')'.
+    const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    return { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) };
+  } catch {
+    return null; // gone meanwhile
+  }
+}
+
+// `root` and all its descendants that are alive now.
+export function processTree(root) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = readStat(name);
+    if (!stat) continue;
+    const list = children.get(stat.ppid) ?? [];
+    list.push(Number(name));
+    children.set(stat.ppid, list);
+  }
+  const tree = [];
+  const queue = [root];
+  while (queue.length) {
+    const pid = queue.shift();
+    if (!readStat(pid)) continue;
+    tree.push(pid);
+    queue.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+// Proportional set size in bytes (resident size where the kernel gives no PSS).
+export function memoryOf(pid) {
+  try {
+    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+    if (m) return Number(m[1]) * 1024;
+  } catch {
+    // fall through
+  }
+  try {
+    const m = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+const treeTicks = (pids) => pids.reduce((sum, pid) => sum + (readStat(pid)?.ticks ?? 0), 0);
+
+// Waits until the tree has used (almost) no processor time for `quietMs`, at most
+// `maxMs`; then sums its memory. Returns { bytes, processes, settled }.
+async function idleMemory(root, { quietMs, maxMs }) {
+  const start = Date.now();
+  let pids = processTree(root);
+  let last = treeTicks(pids);
+  let quietSince = Date.now();
+  let settled = false;
+  while (Date.now() - start < maxMs) {
+    await sleep(200);
+    pids = processTree(root);
+    const now = treeTicks(pids);
+    if (now - last > 1) quietSince = Date.now(); // more than one clock tick: still busy
+    last = now;
+    if (Date.now() - quietSince >= quietMs) {
+      settled = true;
+      break;
+    }
+  }
+  pids = processTree(root);
+  return { bytes: pids.reduce((sum, pid) => sum + memoryOf(pid), 0), processes: pids.length, settled };
+}
+
+// ---- One start -------------------------------------------------------------
+
+function tempHome(root, name, display) {
+  const home = join(root, name);
+  const env = {
+    PATH: process.env.PATH,
+    LANG: 'C.UTF-8',
+    DISPLAY: display,
+    GDK_BACKEND: 'x11',
+    NO_AT_BRIDGE: '1',
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: join(home, 'runtime'),
+  };
+  for (const dir of [home, env.XDG_DATA_HOME, env.XDG_CONFIG_HOME, env.XDG_CACHE_HOME, env.XDG_RUNTIME_DIR])
+    mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return env;
+}
+
+async function startOnce(command, args, env, idle) {
+  const t0 = process.hrtime.bigint();
+  const proc = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  proc.stderr.on('data', (d) => (err += d));
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  try {
+    const loadedAt = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no load within ${LOAD_WAIT_MS} ms`)), LOAD_WAIT_MS);
+      proc.stdout.on('data', (d) => {
+        out += d;
+        const m = /^loaded (\d+)$/m.exec(out);
+        if (m) {
+          clearTimeout(timer);
+          resolve(BigInt(m[1]));
+        }
+      });
+      proc.on('error', (e) => reject(e));
+      exited.then((s) => reject(new Error(`exited before the load: ${JSON.stringify(s)}`)));
+    });
+    const ms = Number(loadedAt - t0) / 1e6;
+    const memory = await idleMemory(proc.pid, idle);
+    return { ms, ...memory };
+  } catch (e) {
+    throw new Error(`${command}: ${e.message}\n${err}`);
+  } finally {
+    await endTree(proc, exited);
+  }
+}
+
+// Ends the program and waits until its engine processes have gone too, so that the
+// next start finds the profile free and the processor quiet.
+async function endTree(proc, exited) {
+  const pids = processTree(proc.pid);
+  if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
+  await Promise.race([exited, sleep(5000)]);
+  if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL');
+  for (let i = 0; i < 50; i++) {
+    const alive = pids.filter((pid) => readStat(pid));
+    if (!alive.length) return;
+    if (i === 25)
+      for (const pid of alive) {
+        try {
+          process.kill(pid, 'SIGKILL'); // one of this start's own engine processes
+        } catch {
+          // gone already
+        }
+      }
+    await sleep(100);
+  }
+}
+
+/**
+ * programs: { tallimoreBench, bareWindow } paths; page: the page file. Options: runs
+ * (counted, per program), warmup (uncounted starts per program), idle ({ quietMs, maxMs }).
+ * Returns { ours: [{ms, bytes, processes, settled}], bare: [...] }.
+ */
+export async function measureStartup(programs, page, { runs = 10, warmup = 1, idle = { quietMs: 1000, maxMs: 8000 } } = {}) {
+  const root = mkdtempSync(join(tmpdir(), 'tallimore-bench-'));
+  const display = await startDisplay();
+  try {
+    const prepared = join(root, 'prepared');
+    mkdirSync(prepared);
+    const pageCopy = join(prepared, 'index.html');
+    copyFileSync(page, pageCopy);
+    const contenders = {
+      ours: { command: programs.tallimoreBench, args: [], env: tempHome(root, 'ours', display.display) },
+      bare: { command: programs.bareWindow, args: [pageCopy], env: tempHome(root, 'bare', display.display) },
+    };
+    const results = { ours: [], bare: [] };
+    for (let i = 0; i < warmup + runs; i++) {
+      // Alternate which goes first, so that neither always follows the other.
+      const order = i % 2 ? ['bare', 'ours'] : ['ours', 'bare'];
+      for (const name of order) {
+        const c = contenders[name];
+        const r = await startOnce(c.command, c.args, c.env, idle);
+        if (i >= warmup) results[name].push(r);
+      }
+    }
+    return results;
+  } finally {
+    await display.stop();
+    for (let attempt = 0; attempt < 20; attempt++) {
+      try {
+        rmSync(root, { recursive: true, force: true });
+        break;
+      } catch {
+        await sleep(200);
+      }
+    }
+  }
+}
