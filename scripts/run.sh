@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Starts Tallimore from a build folder (`make run` calls this after building):
+#   bash scripts/run.sh <build-dir>
+# On a desktop it simply runs the program. With no display at all (no DISPLAY, no
+# WAYLAND_DISPLAY) it shows that the program works anyway: it runs it on a private Xvfb
+# screen, waits until the page has been drawn, saves a screenshot of the window,
+# says where, and closes the program again.
+set -euo pipefail
+build=${1:-build}
+program=$build/launcher/tallimore
+[ -x "$program" ] || { echo "run.sh: no program at $program (build first)" >&2; exit 1; }
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$program"
+fi
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "run.sh: no display, and no $tool to make one" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tallimore-run.XXXXXX")
+xvfb_pid='' app_pid=''
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -displayfd: the server picks a free display number and writes it to us.
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "run.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+echo "No display here: running Tallimore on a virtual screen ($DISPLAY)."
+
+"$program" &
+app_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tallimore$' | head -n1) || true
+[ -n "$window" ] || { echo "run.sh: the window did not appear" >&2; exit 1; }
+
+# The page has been drawn once two shots in a row are the same and show more than a
+# blank window.
+shot=$build/tallimore-screenshot.png
+previous='' drawn=''
+for _ in $(seq 60); do
+  sleep 0.5
+  import -window "$window" "$work/shot.png" 2>/dev/null || continue
+  colours=$(identify -format '%k' "$work/shot.png")
+  current=$(md5sum <"$work/shot.png")
+  if [ "$colours" -gt 16 ] && [ "$current" = "$previous" ]; then
+    drawn=yes
+    break
+  fi
+  previous=$current
+done
+[ -n "$drawn" ] || { echo "run.sh: the page did not settle within 30 s" >&2; exit 1; }
+cp "$work/shot.png" "$shot"
+echo "Tallimore is running; a screenshot of its window is at $(realpath "$shot")"
+
+# Close it as the user would; the window's close button means the same to the program.
+xwin=$build/tests/e2e/xwin
+if [ -x "$xwin" ]; then "$xwin" close "$window"; else kill -TERM "$app_pid"; fi
+status=0
+wait "$app_pid" || status=$?
+app_pid=''
+echo "Tallimore closed (exit status $status)."
+exit "$status"
