@@ -11,16 +11,22 @@ describe('desktop integration', () => {
   before(async () => (display = await e2e.startDisplay()));
   after(async () => display?.stop());
 
+  // Runs the program on a fresh home prepared by `setup` (which may return a function
+  // that undoes what it started), hands it to `body`, and closes it again.
   async function withProgram(setup, body) {
     const home = e2e.tempHome(display.display);
-    setup?.(home);
-    const { app, id } = await e2e.startLoaded(home);
+    const undo = await setup?.(home);
     try {
-      await body(app, home, id);
-      await e2e.closeWindow(home.env, id);
-      assert.equal((await app.exit()).code, 0);
+      const { app, id } = await e2e.startLoaded(home);
+      try {
+        await body(app, home, id);
+        await e2e.closeWindow(home.env, id);
+        assert.equal((await app.exit()).code, 0);
+      } finally {
+        app.kill();
+      }
     } finally {
-      app.kill();
+      await undo?.();
       await home.remove();
     }
   }
@@ -41,16 +47,28 @@ describe('desktop integration', () => {
 
   const dark = "return matchMedia('(prefers-color-scheme: dark)').matches";
   const background = 'return getComputedStyle(document.body).backgroundColor';
-  const settings = (body) => (home) => {
+  const preferDark = (home) => {
     mkdirSync(join(home.env.XDG_CONFIG_HOME, 'gtk-3.0'), { recursive: true });
-    writeFileSync(join(home.env.XDG_CONFIG_HOME, 'gtk-3.0', 'settings.ini'), `[Settings]\n${body}\n`);
+    writeFileSync(
+      join(home.env.XDG_CONFIG_HOME, 'gtk-3.0', 'settings.ini'),
+      '[Settings]\ngtk-application-prefer-dark-theme=1\n',
+    );
+  };
+  // The desktop's settings portal on a session bus of its own (0 none, 1 dark, 2 light).
+  const portal = (scheme, also) => async (home) => {
+    also?.(home);
+    const p = await e2e.startPortal(scheme);
+    home.env.DBUS_SESSION_BUS_ADDRESS = p.address;
+    return p.stop;
   };
   let lightBackground;
   for (const c of [
     { desktop: 'no preference', setup: null, isDark: false },
-    { desktop: 'gtk-application-prefer-dark-theme', setup: settings('gtk-application-prefer-dark-theme=1'), isDark: true },
-    { desktop: 'a dark GTK theme', setup: (home) => (home.env.GTK_THEME = 'Adwaita:dark'), isDark: true },
-    { desktop: 'an explicit light preference', setup: settings('gtk-application-prefer-dark-theme=0'), isDark: false },
+    { desktop: 'gtk-application-prefer-dark-theme in settings.ini', setup: preferDark, isDark: true },
+    { desktop: 'a dark GTK theme', setup: (home) => void (home.env.GTK_THEME = 'Adwaita:dark'), isDark: true },
+    { desktop: 'the portal preferring dark', setup: portal(1), isDark: true },
+    { desktop: 'the portal preferring light over a dark GTK setting', setup: portal(2, preferDark), isDark: false },
+    { desktop: 'the portal without preference and a dark GTK setting', setup: portal(0, preferDark), isDark: true },
   ]) {
     it(`shows the ${c.isDark ? 'dark' : 'light'} scheme with ${c.desktop}`, () =>
       withProgram(c.setup, async (app) => {

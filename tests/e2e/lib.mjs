@@ -1,7 +1,7 @@
 // Shared helpers of the end-to-end tests: a private X display, a temporary home, the
 // program under test with its probe channel, and the X tools that look at its windows.
 import { execFile, spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -11,6 +11,7 @@ const run = promisify(execFile);
 export const BIN = process.env.TALLIMORE_BIN;
 export const PROBE = process.env.TALLIMORE_PROBE;
 export const XWIN = process.env.TALLIMORE_XWIN;
+export const FAKE_PORTAL = process.env.TALLIMORE_FAKE_PORTAL;
 export const SCREEN = { width: 1280, height: 1024 };
 export const TITLE = 'Tallimore';
 export const APP_ID = 'org.tallimore.Tallimore';
@@ -51,6 +52,67 @@ export async function startDisplay() {
       const gone = new Promise((r) => server.on('exit', r));
       server.kill('SIGTERM');
       await gone;
+    },
+  };
+}
+
+// Reads the first line a child writes to `stream`.
+function firstLine(child, stream, what) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`${what} did not start`)), WAIT_MS);
+    stream.on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolve(text.slice(0, text.indexOf('\n')));
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`${what} exited (${code})`)));
+  });
+}
+
+// A private session bus with a stand-in settings portal that reports `colorScheme`
+// (0 no preference, 1 dark, 2 light). Returns the bus address and a stop function.
+// The bus activates no services, so nothing else of the desktop joins in.
+const BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=${tmpdir()}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+
+export async function startPortal(colorScheme) {
+  const dir = mkdtempSync(join(tmpdir(), 'tallimore-bus-'));
+  writeFileSync(join(dir, 'bus.conf'), BUS_CONFIG);
+  const bus = spawn(
+    'dbus-daemon',
+    [`--config-file=${join(dir, 'bus.conf')}`, '--nofork', '--nopidfile', '--print-address=1'],
+    { stdio: ['ignore', 'pipe', 'ignore'] },
+  );
+  const address = await firstLine(bus, bus.stdout, 'dbus-daemon');
+  const portal = spawn(FAKE_PORTAL, [String(colorScheme)], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  await firstLine(portal, portal.stdout, 'fake-portal');
+  return {
+    address,
+    stop: async () => {
+      for (const p of [portal, bus]) {
+        if (p.exitCode !== null || p.signalCode !== null) continue;
+        const gone = new Promise((r) => p.on('exit', r));
+        p.kill('SIGTERM');
+        await gone;
+      }
+      rmSync(dir, { recursive: true, force: true });
     },
   };
 }
@@ -212,9 +274,19 @@ export async function tool(cmd, args, env, opts = {}) {
 }
 
 // Visible windows named exactly `title` (the id of each), waiting until there is one.
+// xdotool gives up with BadWindow when some other window vanishes while it searches;
+// that is no answer, so it asks again.
 export async function findWindows(env, title = TITLE) {
-  const out = await tool('xdotool', ['search', '--sync', '--onlyvisible', '--name', `^${title}$`], env);
-  return out.split('\n').filter(Boolean).map(Number);
+  const deadline = Date.now() + WAIT_MS;
+  for (;;) {
+    try {
+      const out = await tool('xdotool', ['search', '--sync', '--onlyvisible', '--name', `^${title}$`], env);
+      return out.split('\n').filter(Boolean).map(Number);
+    } catch (e) {
+      if (!/BadWindow/.test(e.stderr ?? '') || Date.now() > deadline) throw e;
+      await sleep(50);
+    }
+  }
 }
 
 export async function geometry(env, id) {
@@ -270,12 +342,19 @@ export async function replaceText(env, text) {
   await tool('xdotool', ['type', '--delay', '20', text], env);
 }
 
-// Starts the probe build on `home`, waits for its window and the loaded page.
+// Starts the probe build on `home`, waits for its window and the loaded page. A start
+// that fails leaves nothing running.
 export async function startLoaded(home) {
   const app = App.probe(home);
-  const [id] = await findWindows(home.env);
-  await app.waitFor(/^loaded /);
-  return { app, id };
+  try {
+    const ids = await findWindows(home.env);
+    if (ids.length !== 1) throw new Error(`expected one window "${TITLE}", found ${ids.length}`);
+    await app.waitFor(/^loaded /);
+    return { app, id: ids[0] };
+  } catch (e) {
+    app.kill();
+    throw e;
+  }
 }
 
 export const ELEC = '#rates input[data-k="elec"]';

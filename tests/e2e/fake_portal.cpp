@@ -1,0 +1,70 @@
+// A stand-in for the desktop's settings portal on a private session bus, answering only
+// what the program asks: org.freedesktop.portal.Settings.Read("org.freedesktop.appearance",
+// "color-scheme") with the number given on the command line (0 no preference, 1 dark,
+// 2 light). Prints "ready" once it owns the portal's name.
+//   fake-portal <color-scheme>
+#include <gio/gio.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char *const introspection = R"(<node>
+  <interface name="org.freedesktop.portal.Settings">
+    <method name="Read">
+      <arg type="s" name="namespace" direction="in"/>
+      <arg type="s" name="key" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>
+  </interface>
+</node>)";
+
+guint32 scheme = 0;
+
+void onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *method,
+            GVariant *parameters, GDBusMethodInvocation *invocation, gpointer) {
+  const gchar *ns = nullptr, *key = nullptr;
+  g_variant_get(parameters, "(&s&s)", &ns, &key);
+  if (g_strcmp0(method, "Read") != 0 || g_strcmp0(ns, "org.freedesktop.appearance") != 0 ||
+      g_strcmp0(key, "color-scheme") != 0) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound",
+                                               "Requested setting not found");
+    return;
+  }
+  // Read answers with the value wrapped in a second variant, as the portal does.
+  GVariant *value = g_variant_new_variant(g_variant_new_uint32(scheme));
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+}
+
+void onBus(GDBusConnection *bus, const gchar *, gpointer) {
+  static const GDBusInterfaceVTable vtable = {onCall, nullptr, nullptr, {}};
+  GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(introspection, nullptr);
+  g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop", node->interfaces[0],
+                                    &vtable, nullptr, nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+}
+
+void onName(GDBusConnection *, const gchar *, gpointer) {
+  std::puts("ready");
+  std::fflush(stdout);
+}
+
+void onLost(GDBusConnection *, const gchar *, gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop *>(loop));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fputs("usage: fake-portal <color-scheme>\n", stderr);
+    return 2;
+  }
+  scheme = static_cast<guint32>(std::strtoul(argv[1], nullptr, 10));
+  GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+  g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
+                 onBus, onName, onLost, loop, nullptr);
+  g_main_loop_run(loop);
+  return 1; // the name was lost or never owned
+}
