@@ -58,6 +58,7 @@ describe('second start', () => {
     await app.waitFor(/^presented$/);
     for (let i = 0; i < 50 && (await focusedWindow(home.env)) !== id; i++) await e2e.sleep(100);
     assert.equal(await focusedWindow(home.env), id);
+    assert.equal(await app.evaluate('return document.hasFocus()'), true);
     assert.deepEqual(await e2e.findWindows(home.env), [id]);
     assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
 

@@ -3,8 +3,19 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import net from 'node:net';
 import { after, before, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
+
+const INSPECTOR_PORT = 40000 + (process.pid % 20000) * 2;
+
+function portAnswers(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.on('connect', () => (socket.destroy(), resolve(true)));
+    socket.on('error', () => resolve(false));
+  });
+}
 
 describe('first start', () => {
   let display, home, app, id;
@@ -12,6 +23,9 @@ describe('first start', () => {
   before(async () => {
     display = await e2e.startDisplay();
     home = e2e.tempHome(display.display);
+    // WebKit would open its remote inspector to anyone who sets these.
+    home.env.WEBKIT_INSPECTOR_HTTP_SERVER = `127.0.0.1:${INSPECTOR_PORT}`;
+    home.env.WEBKIT_INSPECTOR_SERVER = `127.0.0.1:${INSPECTOR_PORT + 1}`;
     ({ app, id } = await e2e.startLoaded(home));
   });
 
@@ -99,9 +113,31 @@ describe('first start', () => {
     assert.deepEqual(await e2e.viewable(home.env), before);
   });
 
+  it('serves no remote inspector, even when the environment asks for one', async () => {
+    assert.equal(await portAnswers(INSPECTOR_PORT), false);
+    assert.equal(await portAnswers(INSPECTOR_PORT + 1), false);
+  });
+
   it('ends with exit status 0 when the window is closed', async () => {
     await e2e.closeWindow(home.env, id);
     assert.deepEqual(await app.exit(), { code: 0, signal: null });
     assert.ok(!existsSync(join(home.app, 'webview.sock')), 'listening socket left behind');
+  });
+});
+
+describe('closing while the page still loads', () => {
+  it('ends the program with exit status 0', async () => {
+    const display = await e2e.startDisplay();
+    const home = e2e.tempHome(display.display);
+    const app = e2e.App.real(home);
+    try {
+      const [id] = await e2e.findWindows(home.env);
+      await e2e.closeWindow(home.env, id);
+      assert.deepEqual(await app.exit(), { code: 0, signal: null });
+    } finally {
+      app.kill();
+      await display.stop();
+      await home.remove();
+    }
   });
 });
