@@ -1,0 +1,300 @@
+// tallimore.exe under Wine with the stand-in engine (standin/standin.cpp), which logs every
+// call the host makes on the WebView2 interfaces together with what it sees of the window.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { copyFile, mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { after, afterEach, before, describe, test } from 'node:test';
+import {
+  EXE,
+  RUNTIME_MESSAGE,
+  SCREEN,
+  STANDIN,
+  dismissMessage,
+  endWineProcesses,
+  exitStatus,
+  fileUrlOf,
+  press,
+  readText,
+  removeFolder,
+  sleep,
+  startDisplay,
+  startProgram,
+  tempFolder,
+  waitFor,
+  waitForWindow,
+  wine,
+  winPath,
+  xdotool,
+} from './wine.mjs';
+
+const WIDTH = 1120;
+const HEIGHT = 860;
+const RUNTIME_KEY = 'Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+
+let screen;
+let work;
+before(async () => {
+  screen = await startDisplay();
+  work = await tempFolder();
+});
+after(async () => {
+  await endWineProcesses();
+  await screen?.stop();
+  if (work) await removeFolder(work);
+});
+
+/**
+ * A folder with a copy of the program (and the stand-in beside it as WebView2Loader.dll
+ * unless `loader` is false), a LocalAppData folder whose path needs percent-encoding in a
+ * URL, and the stand-in's log file.
+ */
+async function setUp(name, { loader = true } = {}) {
+  const folder = path.join(work, name);
+  const app = path.join(folder, 'app');
+  await mkdir(app, { recursive: true });
+  const exe = path.join(app, 'tallimore.exe');
+  await copyFile(EXE, exe);
+  if (loader) await copyFile(STANDIN, path.join(app, 'WebView2Loader.dll'));
+  return { folder, exe, local: path.join(folder, 'Zoë Home', 'AppData'), log: path.join(folder, 'engine.log') };
+}
+
+function start(setup, mode = '') {
+  return startProgram({
+    display: screen.display,
+    exe: setup.exe,
+    localAppData: setup.local,
+    env: { TALLIMORE_STANDIN_LOG: winPath(setup.log), TALLIMORE_STANDIN_MODE: mode },
+  });
+}
+
+async function logLines(setup) {
+  return (await readText(setup.log)).split('\n').filter(Boolean);
+}
+
+function waitForLine(setup, pattern, timeout) {
+  return waitFor(
+    `${pattern} in the engine log`,
+    async () => (await logLines(setup)).find((line) => pattern.test(line)),
+    timeout,
+  );
+}
+
+/** `window ... key=value ...` -> { key: value }. */
+function fields(line) {
+  return Object.fromEntries(
+    line
+      .split(' ')
+      .filter((part) => part.includes('='))
+      .map((part) => part.split('=')),
+  );
+}
+
+const count = (lines, pattern) => lines.filter((line) => pattern.test(line)).length;
+
+describe('the engine found beside the program', () => {
+  let setup;
+  let program;
+  let lines;
+  let window;
+  before(async () => {
+    setup = await setUp('beside');
+    program = start(setup);
+    await waitForLine(setup, /^Navigate /);
+    lines = await logLines(setup);
+    window = await waitForWindow(screen.display, 'Tallimore');
+  });
+  after(endWineProcesses);
+
+  test('environment asked for with no browser folder, the user-data folder, no options', () => {
+    assert.equal(
+      lines[0],
+      'CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=<null> ' +
+        `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
+    );
+    assert.equal(count(lines, /^unexpected /), 0, 'no placeholder slot was called');
+  });
+
+  test('the window: overlapped, centred rounded down, shown, focused, with the icons', () => {
+    const at = fields(lines.find((line) => line.startsWith('window at-controller')));
+    const left = Math.floor((SCREEN.width - WIDTH) / 2);
+    const top = Math.floor((SCREEN.height - HEIGHT) / 2);
+    assert.equal(at.screen, `${SCREEN.width}x${SCREEN.height}`);
+    assert.equal(at.rect, `${left},${top},${left + WIDTH},${top + HEIGHT}`, 'outer 1120 x 860');
+    assert.deepEqual(
+      [at.visible, at.foreground, at.focus, at.caption, at.sysmenu, at.sizing, at.minimize, at.maximize, at.menu],
+      ['1', '1', '1', '1', '1', '1', '1', '1', '0'],
+    );
+    assert.equal(at.title, 'Tallimore');
+    const icons = fields(lines.find((line) => line.startsWith('icons at-controller')));
+    assert.equal(icons.large, icons['expected-large'], 'class icon at the system icon size');
+    assert.equal(icons.small, icons['expected-small'], 'small icon at the system small size');
+  });
+
+  test('settings off before navigating, then the client area is 1120 x 860 where it was', () => {
+    const navigate = lines.findIndex((line) => line.startsWith('Navigate '));
+    const menus = lines.indexOf('put_AreDefaultContextMenusEnabled 0');
+    const devTools = lines.indexOf('put_AreDevToolsEnabled 0');
+    assert.ok(menus >= 0 && menus < navigate, 'context menus off before Navigate');
+    assert.ok(devTools >= 0 && devTools < navigate, 'developer tools off before Navigate');
+    assert.equal(count(lines, /^put_Are.*Enabled 1$/), 0);
+
+    const bounds = lines.slice(0, navigate).filter((line) => line.startsWith('put_Bounds '));
+    assert.equal(bounds.at(-1), `put_Bounds 0,0,${WIDTH},${HEIGHT}`);
+    const sized = fields(lines.slice(0, navigate).findLast((line) => line.startsWith('window at-bounds')));
+    const created = fields(lines.find((line) => line.startsWith('window at-controller')));
+    assert.equal(sized.client, `0,0,${WIDTH},${HEIGHT}`);
+    const [left, top, right, bottom] = sized.rect.split(',').map(Number);
+    assert.deepEqual([left, top], created.rect.split(',').slice(0, 2).map(Number), 'position kept');
+    assert.ok(right - left > WIDTH && bottom - top > HEIGHT, 'outer size grown by the frame');
+    assert.deepEqual([sized.sizing, sized.maximize], ['1', '1'], 'still resizable, with maximise');
+  });
+
+  test('navigates to the page file, percent-encoded', () => {
+    const page = `${winPath(setup.local)}\\Tallimore\\app\\index.html`;
+    const url = fileUrlOf(page);
+    assert.match(url, /Zo%C3%AB%20Home/);
+    assert.deepEqual(lines.filter((line) => line.startsWith('Navigate ')), [`Navigate ${url}`]);
+  });
+
+  test('activation moves the focus into the engine; deactivation does not', async () => {
+    // The X focus on the window first (nothing gave it yet), then away from it to the
+    // root window, the pointer off the window: Wine deactivates the window.
+    await xdotool(screen.display, 'windowfocus', '--sync', window);
+    await sleep(500);
+    const before = count(await logLines(setup), /^MoveFocus /);
+    await xdotool(screen.display, 'mousemove', '1', '1');
+    const { stdout } = await promisify(execFile)('xwininfo', ['-root'], {
+      env: { ...process.env, DISPLAY: screen.display },
+    });
+    const root = /Window id: (0x[0-9a-f]+)/.exec(stdout)[1];
+    await xdotool(screen.display, 'windowfocus', root);
+    await sleep(700);
+    assert.equal(count(await logLines(setup), /^MoveFocus /), before, 'not on deactivation');
+    await xdotool(screen.display, 'windowfocus', '--sync', window);
+    await waitFor('MoveFocus on activation', async () => count(await logLines(setup), /^MoveFocus 0$/) > before);
+  });
+
+  test('moving tells the engine; resizing sets its bounds to the new client area', async () => {
+    const moves = count(await logLines(setup), /^NotifyParentWindowPositionChanged$/);
+    await xdotool(screen.display, 'windowmove', window, '100', '80');
+    await waitFor('NotifyParentWindowPositionChanged', async () =>
+      count(await logLines(setup), /^NotifyParentWindowPositionChanged$/) > moves,
+    );
+    await xdotool(screen.display, 'windowsize', window, '900', '700');
+    await waitForLine(setup, /^put_Bounds 0,0,900,700$/);
+  });
+
+  test('closing the window closes the view and ends the program with status 0', async () => {
+    await press(screen.display, window, 'alt+F4');
+    assert.equal(await exitStatus(program), 0);
+    const all = await logLines(setup);
+    assert.equal(count(all, /^Close /), 1);
+    assert.equal(all.at(-1), 'Close window-alive', 'closed last, while its window still existed');
+    assert.deepEqual(program.messages(), []);
+  });
+});
+
+describe('the engine failing', () => {
+  afterEach(endWineProcesses);
+
+  for (const [mode, reported] of [
+    ['fail-environment', 'environment-handler E_FAIL'],
+    ['fail-controller', 'controller-handler E_FAIL'],
+  ]) {
+    test(`${mode}: a handler told of a failure ends the program at once with status 1`, async () => {
+      const setup = await setUp(mode);
+      const program = start(setup, mode);
+      assert.equal(await exitStatus(program), 1);
+      const lines = await logLines(setup);
+      assert.equal(lines.at(-1), reported, 'nothing after the handler was called');
+      assert.deepEqual(program.messages(), [], 'no message box');
+    });
+  }
+
+  test('a refused creation call gives the runtime message, then status 0', async () => {
+    const setup = await setUp('refuse');
+    const program = start(setup, 'refuse');
+    assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
+    assert.equal(await exitStatus(program), 0);
+    assert.deepEqual(await logLines(setup), [
+      `CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=<null> ` +
+        `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
+      'refused',
+    ]);
+  });
+});
+
+describe('closing the window while the engine is starting', () => {
+  afterEach(endWineProcesses);
+
+  for (const [mode, waitingFor, thenLogged] of [
+    ['hold', /^holding$/, null],
+    ['hold-controller', /^holding-controller$/, 'controller-handler E_ABORT'],
+  ]) {
+    test(`${mode}: the program ends cleanly with status 0 and no message`, async () => {
+      const setup = await setUp(mode);
+      const program = start(setup, mode);
+      await waitForLine(setup, waitingFor);
+      await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
+      assert.equal(await exitStatus(program), 0);
+      assert.deepEqual(program.messages(), []);
+      const lines = await logLines(setup);
+      if (thenLogged) assert.ok(lines.includes(thenLogged), lines.join('\n'));
+      assert.equal(count(lines, /^Navigate /), 0);
+    });
+  }
+});
+
+describe('the installed runtime found through the registry', () => {
+  const forget = async () => {
+    for (const [hive, view] of [['HKLM', '/reg:32'], ['HKLM', '/reg:64'], ['HKCU', '/reg:64']]) {
+      await wine(screen.display, ['reg', 'delete', `${hive}\\Software\\Microsoft\\EdgeUpdate`, '/f', view]).catch(
+        () => {},
+      );
+    }
+  };
+  afterEach(async () => {
+    await endWineProcesses();
+    await forget();
+  });
+
+  const cases = [
+    { name: 'per machine, 32-bit registry view', hive: 'HKLM', view: '/reg:32', found: true },
+    { name: 'per user', hive: 'HKCU', view: '/reg:64', found: true },
+    { name: 'per machine in the 64-bit view only: not where the updater writes', hive: 'HKLM', view: '/reg:64', found: false },
+    { name: 'registered, but its library missing', hive: 'HKLM', view: '/reg:32', found: false, noLibrary: true },
+  ];
+  for (const { name, hive, view, found, noLibrary } of cases) {
+    test(`${name}: ${found ? 'started through its own entry point' : 'the runtime message'}`, async () => {
+      const setup = await setUp(`registry-${hive}-${view.slice(5)}-${noLibrary ? 'nolib' : 'lib'}`, {
+        loader: false,
+      });
+      const runtime = path.join(setup.folder, 'EdgeWebView', 'Application', '131.0.2903.146');
+      const library = path.join(runtime, 'EBWebView', 'x64');
+      await mkdir(library, { recursive: true });
+      if (!noLibrary) await copyFile(STANDIN, path.join(library, 'EmbeddedBrowserWebView.dll'));
+      await wine(screen.display, [
+        'reg', 'add', `${hive}\\${RUNTIME_KEY}`, '/v', 'EBWebView', '/d', winPath(runtime), '/f', view,
+      ]);
+
+      const program = start(setup);
+      if (found) {
+        await waitForLine(setup, /^Navigate /);
+        const lines = await logLines(setup);
+        assert.equal(
+          lines[0],
+          'CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=0 ' +
+            `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
+        );
+        await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
+        assert.equal(await exitStatus(program), 0);
+      } else {
+        assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
+        assert.equal(await exitStatus(program), 0);
+        assert.deepEqual(await logLines(setup), []);
+      }
+    });
+  }
+});

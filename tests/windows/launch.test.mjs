@@ -1,0 +1,129 @@
+// tallimore.exe under Wine with no WebView2 engine: the page file, the runtime message and
+// the write message, each ending the program with status 0.
+import assert from 'node:assert/strict';
+import { copyFile, mkdir, readFile, writeFile, access } from 'node:fs/promises';
+import path from 'node:path';
+import { after, afterEach, before, describe, test } from 'node:test';
+import {
+  EXE,
+  PAGE,
+  RUNTIME_MESSAGE,
+  STANDIN,
+  WINEPREFIX,
+  dismissMessage,
+  endWineProcesses,
+  exitStatus,
+  readText,
+  removeFolder,
+  startDisplay,
+  startProgram,
+  tempFolder,
+  waitFor,
+  waitForWindow,
+  winPath,
+  windowsNamed,
+} from './wine.mjs';
+
+let screen;
+let work;
+before(async () => {
+  screen = await startDisplay();
+  work = await tempFolder();
+});
+// Whatever a failed test left on screen must not meet the next one.
+afterEach(endWineProcesses);
+after(async () => {
+  await endWineProcesses();
+  await screen?.stop();
+  if (work) await removeFolder(work);
+});
+
+/** A folder of its own holding a copy of the program. */
+async function programFolder(name) {
+  const folder = path.join(work, name);
+  await mkdir(folder, { recursive: true });
+  const exe = path.join(folder, 'tallimore.exe');
+  await copyFile(EXE, exe);
+  return exe;
+}
+
+describe('no WebView2 runtime', () => {
+  test('writes the page byte for byte, shows the runtime message, exits 0 once dismissed', async () => {
+    const exe = await programFolder('alone');
+    const local = path.join(work, 'local app data');
+    // A loader in the current folder must not be taken for one beside the program.
+    const cwd = path.join(work, 'elsewhere');
+    await mkdir(cwd);
+    await copyFile(STANDIN, path.join(cwd, 'WebView2Loader.dll'));
+    const log = path.join(work, 'cwd-standin.log');
+
+    const program = startProgram({
+      display: screen.display,
+      exe,
+      localAppData: local,
+      cwd,
+      env: { TALLIMORE_STANDIN_LOG: winPath(log) },
+    });
+    await waitFor('the message box', async () => program.messages().length > 0);
+    await waitForWindow(screen.display, 'Tallimore');
+    // The window made before the engine was looked for is gone: the box stands alone.
+    assert.equal((await windowsNamed(screen.display, 'Tallimore')).length, 1);
+    const text = await dismissMessage(screen.display, program);
+    assert.equal(text, RUNTIME_MESSAGE);
+    assert.equal(await exitStatus(program), 0);
+    assert.deepEqual(program.messages(), [RUNTIME_MESSAGE], 'one message box only');
+
+    const written = await readFile(path.join(local, 'Tallimore', 'app', 'index.html'));
+    assert.ok(written.equals(await readFile(PAGE)), 'the page file holds the embedded page');
+    assert.equal(await readText(log), '', 'the loader in the current folder was not used');
+  });
+
+  test('the page is rewritten at every start', async () => {
+    const exe = await programFolder('again');
+    const local = path.join(work, 'again-local');
+    const page = path.join(local, 'Tallimore', 'app', 'index.html');
+    await mkdir(path.dirname(page), { recursive: true });
+    await writeFile(page, 'stale '.repeat(10000));
+
+    const program = startProgram({ display: screen.display, exe, localAppData: local });
+    assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
+    assert.equal(await exitStatus(program), 0);
+    assert.ok((await readFile(page)).equals(await readFile(PAGE)));
+  });
+
+  test('without LocalAppData the page goes to the temporary folder', async () => {
+    const exe = await programFolder('no-local');
+    const program = startProgram({ display: screen.display, exe, localAppData: null });
+    assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
+    assert.equal(await exitStatus(program), 0);
+    // Wine's temporary folder for the prefix's user.
+    const users = path.join(WINEPREFIX, 'drive_c', 'users');
+    const user = process.env.USER || 'root';
+    const page = path.join(users, user, 'Temp', 'Tallimore', 'app', 'index.html');
+    assert.ok((await readFile(page)).equals(await readFile(PAGE)), page);
+  });
+});
+
+describe('page folder not writable', () => {
+  test('a file where the page folder should be gives the write message naming the folder', async () => {
+    const exe = await programFolder('blocked');
+    // The stand-in engine beside the program shows that no window gets as far as the engine.
+    await copyFile(STANDIN, path.join(path.dirname(exe), 'WebView2Loader.dll'));
+    const log = path.join(work, 'blocked-standin.log');
+    const local = path.join(work, 'blocked-local');
+    await mkdir(path.join(local, 'Tallimore'), { recursive: true });
+    await writeFile(path.join(local, 'Tallimore', 'app'), 'not a folder');
+
+    const program = startProgram({
+      display: screen.display,
+      exe,
+      localAppData: local,
+      env: { TALLIMORE_STANDIN_LOG: winPath(log) },
+    });
+    const text = await dismissMessage(screen.display, program);
+    assert.equal(text, `Could not write app files to ${winPath(local)}\\Tallimore\\app`);
+    assert.equal(await exitStatus(program), 0);
+    assert.equal(await readText(log), '', 'the engine was never asked for');
+    await assert.rejects(access(path.join(local, 'Tallimore', 'webview')));
+  });
+});

@@ -1,0 +1,233 @@
+// Runs the cross-built tallimore.exe under Wine on a private Xvfb display and drives its
+// windows with xdotool. Paths and programs come from the environment that ctest sets
+// (tests/windows/CMakeLists.txt).
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run this test through ctest`);
+  return value;
+}
+
+export const EXE = required('TALLIMORE_EXE');
+export const STANDIN = required('TALLIMORE_STANDIN');
+export const PAGE = required('TALLIMORE_PAGE');
+export const WINE = required('TALLIMORE_WINE');
+export const WINESERVER = required('TALLIMORE_WINESERVER');
+export const WINEPREFIX = required('TALLIMORE_WINEPREFIX');
+
+// The screen is an odd number of pixels each way, so that centring has to round down.
+export const SCREEN = { width: 1601, height: 1201 };
+
+/** Linux path -> the same file through Wine's Z: drive. */
+export function winPath(unixPath) {
+  return 'Z:' + path.resolve(unixPath).replaceAll('/', '\\');
+}
+
+/** The file URL the program makes of a Windows path (bytes outside the safe set -> %XX). */
+export function fileUrlOf(windowsPath) {
+  const safe = /[A-Za-z0-9\-_.~$&+,/:;=@]/;
+  let out = '';
+  for (const byte of Buffer.from('/' + windowsPath.replaceAll('\\', '/'), 'utf8')) {
+    const c = String.fromCharCode(byte);
+    out += byte < 0x80 && safe.test(c) ? c : '%' + byte.toString(16).toUpperCase().padStart(2, '0');
+  }
+  return 'file://' + out;
+}
+
+export async function tempFolder(prefix = 'tallimore-win-') {
+  return mkdtemp(path.join(tmpdir(), prefix));
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Polls `probe` until it returns something truthy; fails after `timeout` ms. */
+export async function waitFor(what, probe, timeout = 30000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+/** A private X server; resolves to { display, stop }. */
+export function startDisplay() {
+  return new Promise((resolve, reject) => {
+    const server = spawn(
+      'Xvfb',
+      ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
+    );
+    let number = '';
+    server.on('error', reject);
+    server.stdio[3].on('data', (chunk) => {
+      number += chunk.toString();
+      if (number.includes('\n')) {
+        const display = `:${number.trim()}`;
+        resolve({
+          display,
+          stop: async () => {
+            server.kill();
+            await new Promise((done) => (server.exitCode !== null ? done() : server.on('exit', done)));
+          },
+        });
+      }
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended early (${code})`)));
+  });
+}
+
+function wineEnvironment(display, extra = {}) {
+  return {
+    ...process.env,
+    WINEPREFIX,
+    DISPLAY: display,
+    // Message boxes print their text; no Mono or Gecko installer dialogs.
+    WINEDEBUG: '-all,trace+msgbox',
+    WINEDLLOVERRIDES: 'mscoree,mshtml=',
+    LC_ALL: 'C.UTF-8',
+    ...extra,
+  };
+}
+
+/** Runs a Wine command to its end (reg, for instance). */
+export async function wine(display, args) {
+  return run(WINE, args, { env: wineEnvironment(display, { WINEDEBUG: '-all' }) });
+}
+
+/**
+ * Starts the program at `exe` with LocalAppData set to `localAppData` inside Wine (Wine
+ * sets it itself at start; null leaves it empty) and, if given, the current folder `cwd`.
+ * Returns { exited: Promise<exit status>, stderr(): text so far, messages(): texts of the
+ * message boxes shown so far }.
+ */
+export function startProgram({ display, exe = EXE, localAppData, cwd, env = {} }) {
+  const steps = [];
+  if (cwd) steps.push(`cd /d ${winPath(cwd)}`);
+  steps.push(`set LocalAppData=${localAppData == null ? '' : winPath(localAppData)}`);
+  steps.push(winPath(exe));
+  const child = spawn(WINE, ['cmd', '/c', steps.join('&& ')], {
+    env: wineEnvironment(display, env),
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk.toString()));
+  const exited = new Promise((resolve, reject) => {
+    child.on('error', reject);
+    child.on('exit', (code, signal) => resolve(signal ? signal : code));
+  });
+  return {
+    child,
+    exited,
+    stderr: () => stderr,
+    messages: () => messageTexts(stderr),
+    kill: () => child.kill(),
+  };
+}
+
+// Wine's trace of a message box: `trace:msgbox:MSGBOX_OnInit L"text"`, the text escaped.
+function messageTexts(stderr) {
+  const texts = [];
+  for (const match of stderr.matchAll(/MSGBOX_OnInit L"((?:[^"\\]|\\.)*)"/g)) {
+    texts.push(
+      match[1].replace(/\\(x[0-9a-fA-F]{4}|u[0-9a-fA-F]{4}|[nrt"\\])/g, (_, e) => {
+        if (e === 'n') return '\n';
+        if (e === 'r') return '\r';
+        if (e === 't') return '\t';
+        if (e.length === 5) return String.fromCharCode(parseInt(e.slice(1), 16));
+        return e;
+      }),
+    );
+  }
+  return texts;
+}
+
+/** Ends every Windows process of the test prefix (what a failed test left running). */
+export async function endWineProcesses() {
+  await run(WINESERVER, ['-k'], { env: { ...process.env, WINEPREFIX } }).catch(() => {});
+}
+
+export async function xdotool(display, ...args) {
+  const { stdout } = await run('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+  return stdout.trim();
+}
+
+/** Mapped X windows whose name is exactly `name` (none: []). */
+export async function windowsNamed(display, name) {
+  try {
+    const out = await xdotool(display, 'search', '--onlyvisible', '--name', `^${name}$`);
+    return out ? out.split('\n') : [];
+  } catch {
+    return []; // xdotool search fails when nothing matches
+  }
+}
+
+export async function waitForWindow(display, name, timeout) {
+  const [id] = await waitFor(`a window named ${name}`, async () => {
+    const found = await windowsNamed(display, name);
+    return found.length ? found : null;
+  }, timeout);
+  return id;
+}
+
+/** Gives the X focus to `window` and types `keys` into it (e.g. Return, alt+F4). */
+export async function press(display, window, keys) {
+  // Focusing fails while Wine is still mapping the window: try again for a moment.
+  await waitFor(`focus on window ${window}`, () =>
+    xdotool(display, 'windowfocus', '--sync', window).then(
+      () => true,
+      () => false,
+    ),
+  );
+  await sleep(200);
+  await xdotool(display, 'key', keys);
+}
+
+/** Dismisses the message box on screen with Return; resolves to its text. */
+export async function dismissMessage(display, program) {
+  const [text] = await waitFor('a message box', async () => {
+    const texts = program.messages();
+    return texts.length ? texts : null;
+  });
+  const box = await waitForWindow(display, 'Tallimore');
+  await press(display, box, 'Return');
+  return text;
+}
+
+/** Waits for the program to end, at most `timeout` ms. */
+export async function exitStatus(program, timeout = 30000) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error('the program did not end')), timeout);
+  });
+  try {
+    return await Promise.race([program.exited, limit]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+export async function readText(file) {
+  try {
+    return await readFile(file, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+export async function removeFolder(folder) {
+  await rm(folder, { recursive: true, force: true });
+}
+
+export const RUNTIME_MESSAGE =
+  'This app needs the Microsoft Edge WebView2 Runtime, which is built into Windows 11 and ' +
+  'most Windows 10 PCs.\n\nDownload it free from:\n' +
+  'https://developer.microsoft.com/microsoft-edge/webview2/';
