@@ -112,6 +112,7 @@ public:
     webkit_settings_set_enable_developer_extras(engine, settings.debug);
     if (!settings.debug)
       g_signal_connect(view_, "context-menu", G_CALLBACK(refuseContextMenu), nullptr);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onEngineGone), nullptr);
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, settings.title.c_str());
@@ -215,6 +216,20 @@ private:
                                     WebKitHitTestResult *, gpointer) {
     hooks::contextMenuRefused();
     return TRUE;
+  }
+
+  // The page's engine process died (crashed, or killed for memory): the window would
+  // stay blank, so the page is loaded again, unless it died again within a few seconds
+  // of the last reload, which would only repeat.
+  static void onEngineGone(WebKitWebView *view, WebKitWebProcessTerminationReason reason,
+                           gpointer) {
+    static gint64 lastReload = 0;
+    const gint64 now = g_get_monotonic_time();
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ||
+        (lastReload != 0 && now - lastReload < 5 * G_USEC_PER_SEC))
+      return;
+    lastReload = now;
+    webkit_web_view_reload(view);
   }
 
   static void onActiveChanged(GtkWindow *window, GParamSpec *, gpointer view) {

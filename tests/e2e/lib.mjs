@@ -371,3 +371,14 @@ export async function typeElectricityRate(app, env, id, value) {
     await sleep(50);
   }
 }
+
+// Process ids of the children of `pid` whose command line contains `name`.
+export async function children(pid, name) {
+  const out = await tool('ps', ['-o', 'pid=,args=', '--ppid', String(pid)], process.env).catch(
+    () => '',
+  );
+  return out
+    .split('\n')
+    .filter((l) => l.includes(name))
+    .map((l) => Number(l.trim().split(/\s+/)[0]));
+}

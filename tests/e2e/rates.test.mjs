@@ -44,3 +44,32 @@ describe('edited rates', () => {
     assert.equal((await app.exit()).code, 0);
   });
 });
+
+describe('the page engine dying', () => {
+  it('loads the page again, with the rates it had stored', async () => {
+    const display = await e2e.startDisplay();
+    const home = e2e.tempHome(display.display);
+    const { app, id } = await e2e.startLoaded(home);
+    try {
+      await e2e.typeElectricityRate(app, home.env, id, '0.25');
+      const edited = await app.evaluate(readBack);
+      // SIGKILL: the engine's JavaScript runtime handles SIGSEGV itself.
+      const engines = await e2e.children(app.proc.pid, 'WebKitWebProcess');
+      assert.equal(engines.length, 1);
+      const loads = app.lines.filter((l) => l.startsWith('loaded ')).length;
+      process.kill(engines[0], 'SIGKILL');
+      const deadline = Date.now() + 20000;
+      while (app.lines.filter((l) => l.startsWith('loaded ')).length === loads) {
+        assert.ok(Date.now() < deadline, 'page not loaded again');
+        await e2e.sleep(100);
+      }
+      assert.deepEqual(await app.evaluate(readBack), edited);
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+    } finally {
+      app.kill();
+      await display.stop();
+      await home.remove();
+    }
+  });
+});
