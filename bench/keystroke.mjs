@@ -20,7 +20,9 @@
 // the page's own) notes it after them, and a requestAnimationFrame callback requested
 // there checks the first frame after the event: the summary must already show the new
 // text, and that frame must begin within one and a half frame intervals of the event
-// (no frame skipped). A keystroke passing both is painted in the next frame.
+// (no frame skipped). A keystroke passing both is painted in the next frame. The
+// "change" events that the keystrokes fire besides are counted too: where a keystroke
+// fires both, the page's handlers run twice for it.
 import { launchBrowser, openPage } from '../tests/page/browser.mjs';
 
 export const WINDOW = { width: 1120, height: 860 };
@@ -31,21 +33,24 @@ export const WINDOW = { width: 1120, height: 860 };
 export const FIELDS = [
   {
     key: 'usage',
-    label: 'usage field (electricity kWh)',
+    label: 'usage field',
+    detail: 'electricity kWh',
     selector: '#elec',
     values: Array.from({ length: 50 }, (_, i) => String(200 + i)),
     keys: ['1', 'Backspace'],
   },
   {
     key: 'date',
-    label: 'date field (electricity period end)',
+    label: 'date field',
+    detail: 'end of the electricity period',
     selector: '#endE',
     values: Array.from({ length: 10 }, (_, i) => `2026-10-${String(19 + i)}`),
     keys: ['ArrowUp', 'ArrowDown'],
   },
   {
     key: 'rate',
-    label: 'rate field (electricity $/kWh)',
+    label: 'rate field',
+    detail: 'electricity $/kWh',
     selector: '#rates input[data-k="elec"]',
     values: Array.from({ length: 10 }, (_, i) => (0.16 + i / 1000).toFixed(3)),
     keys: ['1', 'Backspace'],
@@ -71,13 +76,14 @@ function prepare() {
   return document.querySelectorAll('#rates input').length;
 }
 
-// Runs in the page: one timed batch per field (in the given order), then one frame.
+// Runs in the page: per round, one timed batch of each field, in an order that rotates
+// from round to round, each followed by one frame.
 async function timeBatches({ fields, events, batches }) {
   const summary = document.querySelector('.summary');
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   const result = Object.fromEntries(fields.map((f) => [f.key, []]));
   for (let b = 0; b < batches; b++) {
-    for (const f of fields) {
+    for (const f of fields.map((_, i) => fields[(i + b) % fields.length])) {
       const field = document.querySelector(f.selector);
       const { values } = f;
       let offset = field.value === values[0] ? 1 : 0;
@@ -98,7 +104,7 @@ async function timeBatches({ fields, events, batches }) {
 // Runs in the page: starts counting frames and watching input events.
 function installWatch() {
   const summary = document.querySelector('.summary');
-  const watch = { stamps: [], records: [], before: null };
+  const watch = { stamps: [], records: [], before: null, changes: 0 };
   window.__benchWatch = watch;
   const tick = (ts) => {
     watch.stamps.push(ts);
@@ -106,6 +112,7 @@ function installWatch() {
   };
   requestAnimationFrame(tick);
   window.addEventListener('input', () => (watch.before = summary.textContent), true);
+  document.addEventListener('change', () => watch.changes++);
   document.addEventListener('input', () => {
     const rec = { at: performance.now(), before: watch.before, after: summary.textContent };
     watch.records.push(rec);
@@ -118,7 +125,7 @@ function installWatch() {
 
 // Runs in the page: the verdict on every keystroke so far, and the frame interval.
 function readWatch() {
-  const { stamps, records } = window.__benchWatch;
+  const { stamps, records, changes } = window.__benchWatch;
   const gaps = stamps.slice(1).map((t, i) => t - stamps[i]).sort((a, b) => a - b);
   const interval = gaps.length ? gaps[Math.floor(gaps.length / 2)] : 1000 / 60;
   let next = 0;
@@ -129,7 +136,8 @@ function readWatch() {
     if (!late && r.shown === r.after && r.after !== r.before) next++;
   }
   window.__benchWatch.records = [];
-  return { events: records.length, changed, next, interval };
+  window.__benchWatch.changes = 0;
+  return { events: records.length, changed, next, interval, changes };
 }
 
 export const median = (xs) => {
@@ -139,14 +147,15 @@ export const median = (xs) => {
 };
 
 /**
- * Measures the three fields and the floor. Options: events per batch, batches, and
- * presses per field for the next-frame check. Returns { fields: [{key, label, ms,
+ * Measures the three fields and the floor. Options: events per batch, batches, presses
+ * per field for the next-frame check, and url (the page's file by default; a candidate
+ * copy of the page can be measured the same way). Returns { fields: [{key, label, ms,
  * ratio, frames: {events, changed, next}}], floor: {label, ms}, interval }.
  */
-export async function measureKeystrokes({ events = 200, batches = 30, presses = 60 } = {}) {
+export async function measureKeystrokes({ events = 200, batches = 30, presses = 60, url } = {}) {
   const browser = await launchBrowser();
   try {
-    const { page, errors } = await openPage(browser, { context: { viewport: WINDOW } });
+    const { page, errors } = await openPage(browser, { url, context: { viewport: WINDOW } });
     const rateFields = await page.evaluate(prepare);
     if (rateFields === 0) throw new Error('the rate editor has no fields');
 
@@ -169,7 +178,10 @@ export async function measureKeystrokes({ events = 200, batches = 30, presses = 
       const frames = await page.evaluate(readWatch);
       interval = Math.max(interval, frames.interval);
       const ms = median(times[f.key]);
-      fields.push({ key: f.key, label: f.label, ms, ratio: ms / floorMs, frames });
+      // Each batch of a field ran right beside a batch of the floor: the median of those
+      // pairs' ratios follows the machine's changing load better than a ratio of medians.
+      const ratio = median(times[f.key].map((t, b) => t / times.floor[b]));
+      fields.push({ key: f.key, label: f.label, detail: f.detail, ms, ratio, frames });
     }
     if (errors.length) throw new Error(`the page reported errors:\n${errors.join('\n')}`);
     return { fields, floor: { label: FLOOR.label, ms: floorMs }, interval, events, batches };

@@ -104,7 +104,7 @@ async function main() {
   const rows = [];
   for (const f of keys.fields)
     rows.push([
-      `Keystroke → redrawn summary, ${f.label}`,
+      `Keystroke → summary, ${f.label}`,
       ms(f.ms),
       `${ms(keys.floor.ms)} (no-op field)`,
       f.ratio.toFixed(2),
@@ -125,12 +125,15 @@ async function main() {
   const oursMem = median(starts.ours.map((r) => r.bytes));
   const bareMem = median(starts.bare.map((r) => r.bytes));
   const n = starts.ours.length;
+  // Starts come in pairs, one of each, back to back: the median of the pairs' ratios
+  // follows the machine's load as it drifts better than the ratio of the two medians.
+  const startRatio = median(starts.ours.map((r, i) => r.ms / starts.bare[i].ms));
   rows.push([
     `Start-up, exec → load event (median of ${n})`,
     ms(oursMs, 0),
     `${ms(bareMs, 0)} (bare WebKitGTK window)`,
-    ratio(oursMs, bareMs),
-    verdict(oursMs / bareMs <= GOALS.startupRatio, `≤ ${GOALS.startupRatio.toFixed(2)}`),
+    startRatio.toFixed(2),
+    verdict(startRatio <= GOALS.startupRatio, `≤ ${GOALS.startupRatio.toFixed(2)}`),
   ]);
   rows.push([
     'Memory once idle, whole process tree (PSS)',
@@ -149,22 +152,29 @@ async function main() {
     '—',
   ]);
 
+  const twice = keys.fields.filter((f) => f.frames.changes > 0);
   const unsettled = [...starts.ours, ...starts.bare].filter((r) => !r.settled).length;
   const notes = [
     `Tallimore benchmark, ${mode} run, ${new Date(started).toISOString().slice(0, 16).replace('T', ' ')} UTC, ` +
       `load average ${load.toFixed(2)} at the start.`,
     `Keystrokes: Chromium, window ${1120}×${860}, median of ${keys.batches} batches × ${keys.events} "input" events, ` +
-      `each followed by a forced layout; frame interval ${keys.interval.toFixed(1)} ms.`,
-    `Start-up: Xvfb, ${n} starts of each after ${settings.startup.warmup} uncounted, alternating; ` +
+      `each followed by a forced layout, rates section open (${keys.fields.map((f) => `${f.label}: ${f.detail}`).join('; ')}); ` +
+      `next frame: ${keys.fields[0].frames.events} real keystrokes per field, frame interval ${keys.interval.toFixed(1)} ms.`,
+    `Start-up: Xvfb, ${n} pairs of starts after ${settings.startup.warmup} uncounted, the ratio is the median of the pairs' ratios; ` +
       `memory once the tree used no processor for ${settings.startup.idle.quietMs} ms` +
       (unsettled ? ` (${unsettled} start(s) never settled within ${settings.startup.idle.maxMs} ms)` : '') +
       `; processes: ${starts.ours[0].processes} ours, ${starts.bare[0].processes} bare.`,
   ];
+  for (const f of twice)
+    notes.push(
+      `Keystrokes in the ${f.label} fired "change" as well as "input" (${f.frames.changes} of ${f.frames.events}): ` +
+        'the page handles such a keystroke twice; the figure above is for the "input" event alone.',
+    );
   console.log(`${notes.join('\n')}\n\n${table(rows)}`);
   console.log(`\n(${((Date.now() - started) / 1000).toFixed(0)} s)`);
 
   // Only a measurement that failed to produce a number fails the run.
-  const figures = [...keys.fields.map((f) => f.ms), keys.floor.ms, oursMs, bareMs, oursMem, bareMem, pageBytes, linuxBytes];
+  const figures = [...keys.fields.map((f) => f.ms), keys.floor.ms, oursMs, bareMs, startRatio, oursMem, bareMem, pageBytes, linuxBytes];
   if (!figures.every((x) => Number.isFinite(x) && x > 0) || pressed === 0) {
     console.error('bench: some figure could not be measured');
     process.exitCode = 1;
