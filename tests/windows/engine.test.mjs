@@ -12,6 +12,7 @@ import {
   SCREEN,
   STANDIN,
   dismissMessage,
+  endLeftovers,
   endWineProcesses,
   exitStatus,
   fileUrlOf,
@@ -105,7 +106,7 @@ describe('the engine found beside the program', () => {
     lines = await logLines(setup);
     window = await waitForWindow(screen.display, 'Tallimore');
   });
-  after(endWineProcesses);
+  after(endLeftovers);
 
   test('environment asked for with no browser folder, the user-data folder, no options', () => {
     assert.equal(
@@ -197,7 +198,7 @@ describe('the engine found beside the program', () => {
 });
 
 describe('the engine failing', () => {
-  afterEach(endWineProcesses);
+  afterEach(endLeftovers);
 
   for (const [mode, reported] of [
     ['fail-environment', 'environment-handler E_FAIL'],
@@ -227,7 +228,7 @@ describe('the engine failing', () => {
 });
 
 describe('closing the window while the engine is starting', () => {
-  afterEach(endWineProcesses);
+  afterEach(endLeftovers);
 
   for (const [mode, waitingFor, thenLogged] of [
     ['hold', /^holding$/, null],
@@ -248,15 +249,17 @@ describe('closing the window while the engine is starting', () => {
 });
 
 describe('the installed runtime found through the registry', () => {
-  const forget = async () => {
-    for (const [hive, view] of [['HKLM', '/reg:32'], ['HKLM', '/reg:64'], ['HKCU', '/reg:64']]) {
-      await wine(screen.display, ['reg', 'delete', `${hive}\\Software\\Microsoft\\EdgeUpdate`, '/f', view]).catch(
-        () => {},
-      );
-    }
-  };
+  // One Wine start for the three deletions (each start takes a while).
+  const forget = () =>
+    wine(screen.display, [
+      'cmd',
+      '/c',
+      [['HKLM', '/reg:32'], ['HKLM', '/reg:64'], ['HKCU', '/reg:64']]
+        .map(([hive, view]) => `reg delete ${hive}\\Software\\Microsoft\\EdgeUpdate /f ${view}`)
+        .join(' & '),
+    ]).catch(() => {});
   afterEach(async () => {
-    await endWineProcesses();
+    await endLeftovers();
     await forget();
   });
 

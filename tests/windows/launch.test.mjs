@@ -11,6 +11,7 @@ import {
   STANDIN,
   WINEPREFIX,
   dismissMessage,
+  endLeftovers,
   endWineProcesses,
   exitStatus,
   readText,
@@ -31,7 +32,7 @@ before(async () => {
   work = await tempFolder();
 });
 // Whatever a failed test left on screen must not meet the next one.
-afterEach(endWineProcesses);
+afterEach(endLeftovers);
 after(async () => {
   await endWineProcesses();
   await screen?.stop();

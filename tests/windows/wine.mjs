@@ -103,6 +103,8 @@ export async function wine(display, args) {
   return run(WINE, args, { env: wineEnvironment(display, { WINEDEBUG: '-all' }) });
 }
 
+const running = new Set();
+
 /**
  * Starts the program at `exe` with LocalAppData set to `localAppData` inside Wine (Wine
  * sets it itself at start; null leaves it empty) and, if given, the current folder `cwd`.
@@ -120,9 +122,13 @@ export function startProgram({ display, exe = EXE, localAppData, cwd, env = {} }
   });
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk.toString()));
+  running.add(child);
   const exited = new Promise((resolve, reject) => {
     child.on('error', reject);
-    child.on('exit', (code, signal) => resolve(signal ? signal : code));
+    child.on('exit', (code, signal) => {
+      running.delete(child);
+      resolve(signal ? signal : code);
+    });
   });
   return {
     child,
@@ -153,6 +159,12 @@ function messageTexts(stderr) {
 /** Ends every Windows process of the test prefix (what a failed test left running). */
 export async function endWineProcesses() {
   await run(WINESERVER, ['-k'], { env: { ...process.env, WINEPREFIX } }).catch(() => {});
+  running.clear();
+}
+
+/** Ends the prefix's processes only if a program started here is still running. */
+export async function endLeftovers() {
+  if (running.size) await endWineProcesses();
 }
 
 export async function xdotool(display, ...args) {
