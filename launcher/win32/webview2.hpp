@@ -175,6 +175,45 @@ static_assert(TALLIMORE_WV2_SLOT(ICoreWebView2CreateCoreWebView2EnvironmentCompl
 static_assert(TALLIMORE_WV2_SLOT(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                  Invoke) == 3);
 
+// --- The identifiers, checked against their registry form ----------------------------------
+
+constexpr unsigned long long hexValue(const char *text, int first, int digits) {
+  unsigned long long value = 0;
+  for (int i = first; i < first + digits; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0)
+      return ~0ull; // matches no field
+    value = value * 16 + static_cast<unsigned long long>(digit);
+  }
+  return value;
+}
+
+// `text` as written in the registry without braces: XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX.
+constexpr bool sameIid(const IID &iid, const char (&text)[37]) {
+  if (iid.Data1 != hexValue(text, 0, 8) || iid.Data2 != hexValue(text, 9, 4) ||
+      iid.Data3 != hexValue(text, 14, 4) || iid.Data4[0] != hexValue(text, 19, 2) ||
+      iid.Data4[1] != hexValue(text, 21, 2))
+    return false;
+  for (int i = 2; i < 8; ++i)
+    if (iid.Data4[i] != hexValue(text, 24 + 2 * (i - 2), 2))
+      return false;
+  return text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-';
+}
+
+static_assert(sameIid(IID_ICoreWebView2Environment, "B96D755E-0319-4E92-A296-23436F46A1FC"));
+static_assert(sameIid(IID_ICoreWebView2Controller, "4D00C0D1-9434-4EB6-8078-8697A560334F"));
+static_assert(sameIid(IID_ICoreWebView2, "76ECEACB-0462-4D94-AC83-423A6793775E"));
+static_assert(sameIid(IID_ICoreWebView2Settings, "E562E4F0-D7FA-43AC-8D71-C05150499F00"));
+static_assert(sameIid(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                      "4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D"));
+static_assert(sameIid(IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                      "6C4819F3-C9B7-4260-8127-C9F5BDE7F68C"));
+static_assert(!sameIid(IID_ICoreWebView2, "76ECEACB-0462-4D94-AC83-423A6793775F"));
+
 // Parameter sizes the engine relies on.
 static_assert(sizeof(BOOL) == 4 && sizeof(MoveFocusReason) == 4);
 static_assert(sizeof(RECT) == 16 && sizeof(HRESULT) == 4);
