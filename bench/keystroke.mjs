@@ -16,11 +16,14 @@
 //
 // Next frame: real keystrokes (Playwright's keyboard, i.e. trusted input through the
 // renderer), a few frames apart, into each field. A capture listener on window notes the
-// summary's text before the page's handlers run, a document listener (registered after
-// the page's own) notes it after them, and a requestAnimationFrame callback requested
-// there checks the first frame after the event: the summary must already show the new
-// text, and that frame must begin within one and a half frame intervals of the event
-// (no frame skipped). A keystroke passing both is painted in the next frame. The
+// event's time stamp and the summary's text before the page's handlers run, a document
+// listener (registered after the page's own) notes the text after them, and a
+// requestAnimationFrame callback requested there checks the first frame after the
+// event: the summary must already show the new text, and that frame's callbacks must run
+// within one and a half frame intervals of the event (a frame of its own comes at most
+// one interval after any moment; the half absorbs scheduling on a busy machine, and a
+// handler that overruns the frame does not fit). A keystroke passing both is painted in
+// the next frame. The
 // "change" events that the keystrokes fire besides are counted too: where a keystroke
 // fires both, the page's handlers run twice for it.
 import { launchBrowser, openPage } from '../tests/page/browser.mjs';
@@ -111,13 +114,22 @@ function installWatch() {
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
-  window.addEventListener('input', () => (watch.before = summary.textContent), true);
+  window.addEventListener(
+    'input',
+    (event) => {
+      watch.at = event.timeStamp;
+      watch.before = summary.textContent;
+    },
+    true,
+  );
   document.addEventListener('change', () => watch.changes++);
   document.addEventListener('input', () => {
-    const rec = { at: performance.now(), before: watch.before, after: summary.textContent };
+    const rec = { at: watch.at, before: watch.before, after: summary.textContent };
     watch.records.push(rec);
-    requestAnimationFrame((ts) => {
-      rec.frame = ts;
+    // The callback's own clock, not its argument: when the main thread was busy,
+    // Chromium hands the callback the time of the frame it was due in, not its own.
+    requestAnimationFrame(() => {
+      rec.frame = performance.now();
       rec.shown = summary.textContent;
     });
   });

@@ -28,7 +28,7 @@ const GOALS = { keystrokeMs: 0.3, startupRatio: 1.1 };
 const SETTINGS = {
   full: {
     keystrokes: { events: 200, batches: 30, presses: 60 },
-    startup: { runs: 10, warmup: 1, idle: { quietMs: 1000, maxMs: 8000 } },
+    startup: { runs: 12, warmup: 1, idle: { quietMs: 1000, maxMs: 8000 } },
   },
   smoke: {
     keystrokes: { events: 200, batches: 3, presses: 6 },
