@@ -2,6 +2,7 @@
 // the write message, each ending the program with status 0.
 import assert from 'node:assert/strict';
 import { copyFile, mkdir, readFile, writeFile, access } from 'node:fs/promises';
+import { userInfo } from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import {
@@ -99,7 +100,7 @@ describe('no WebView2 runtime', () => {
     assert.equal(await exitStatus(program), 0);
     // Wine's temporary folder for the prefix's user.
     const users = path.join(WINEPREFIX, 'drive_c', 'users');
-    const user = process.env.USER || 'root';
+    const user = userInfo().username;
     const page = path.join(users, user, 'Temp', 'Tallimore', 'app', 'index.html');
     assert.ok((await readFile(page)).equals(await readFile(PAGE)), page);
   });
