@@ -16,7 +16,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { measureKeystrokes, median } from './keystroke.mjs';
+import { WINDOW, measureKeystrokes, median } from './keystroke.mjs';
 import { fileSize, findWindowsExe, strippedSize } from './sizes.mjs';
 import { measureStartup } from './startup.mjs';
 
@@ -136,7 +136,7 @@ async function main() {
     verdict(startRatio <= GOALS.startupRatio, `≤ ${GOALS.startupRatio.toFixed(2)}`),
   ]);
   rows.push([
-    'Memory once idle, whole process tree (PSS)',
+    `Memory once idle, whole process tree (PSS, median of ${n})`,
     mib(oursMem),
     `${mib(bareMem)} (bare WebKitGTK window)`,
     ratio(oursMem, bareMem),
@@ -157,7 +157,7 @@ async function main() {
   const notes = [
     `Tallimore benchmark, ${mode} run, ${new Date(started).toISOString().slice(0, 16).replace('T', ' ')} UTC, ` +
       `load average ${load.toFixed(2)} at the start.`,
-    `Keystrokes: Chromium, window ${1120}×${860}, median of ${keys.batches} batches × ${keys.events} "input" events, ` +
+    `Keystrokes: Chromium, window ${WINDOW.width}×${WINDOW.height}, median of ${keys.batches} batches × ${keys.events} "input" events, ` +
       `each followed by a forced layout, rates section open (${keys.fields.map((f) => `${f.label}: ${f.detail}`).join('; ')}); ` +
       `next frame: ${keys.fields[0].frames.events} real keystrokes per field, frame interval ${keys.interval.toFixed(1)} ms.`,
     `Start-up: Xvfb, ${n} pairs of starts after ${settings.startup.warmup} uncounted, the ratio is the median of the pairs' ratios; ` +
