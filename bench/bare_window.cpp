@@ -10,13 +10,14 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: bare-window <page file>\n");
-    return 2;
-  }
+  // GTK takes its own options (--display and the like) out of the command line first.
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "bare-window: no display\n");
     return 1;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bare-window <page file>\n");
+    return 2;
   }
   gchar *uri = g_filename_to_uri(argv[1], nullptr, nullptr);
   if (!uri) {
