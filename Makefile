@@ -25,8 +25,8 @@ windows: deps
 	  -DCMAKE_BUILD_TYPE=MinSizeRel -DTALLIMORE_WERROR=ON
 	cmake --build $(BUILD_WIN) -j $(JOBS)
 
-bench: build
-	@node bench/run.mjs $(BUILD)
+bench: build windows
+	@node bench/run.mjs $(BUILD) --windows-build $(BUILD_WIN)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

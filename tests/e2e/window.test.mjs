@@ -7,7 +7,7 @@ import net from 'node:net';
 import { after, before, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
-const INSPECTOR_PORT = 40000 + (process.pid % 20000) * 2;
+const INSPECTOR_PORT = 40000 + (process.pid % 10000) * 2; // two ports, below 60000
 
 function portAnswers(port) {
   return new Promise((resolve) => {
