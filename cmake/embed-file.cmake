@@ -9,13 +9,8 @@ foreach(var INPUT OUTPUT FUNCTION)
   endif()
 endforeach()
 
-file(READ "${INPUT}" hex HEX)
-string(LENGTH "${hex}" hex_length)
-math(EXPR size "${hex_length} / 2")
-
-# Sixteen bytes a line: "0x3c, 0x21, ...". A terminating zero keeps the array non-empty.
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1, " bytes "${hex}")
-string(REGEX REPLACE "((0x[0-9a-f][0-9a-f], ){16})" "\\1\n    " bytes "${bytes}")
+include(${CMAKE_CURRENT_LIST_DIR}/byte-list.cmake)
+byte_list("${INPUT}" bytes size)
 
 if(FUNCTION MATCHES "^(.*)::([A-Za-z_][A-Za-z0-9_]*)$")
   set(namespace "${CMAKE_MATCH_1}")
@@ -31,6 +26,7 @@ string(APPEND text "#include <string_view>\n\n")
 if(namespace)
   string(APPEND text "namespace ${namespace} {\n")
 endif()
+# A terminating zero keeps the array non-empty.
 string(APPEND text "namespace {\nconst unsigned char data[] = {\n    ${bytes}0x00};\n} // namespace\n\n"
                    "std::string_view ${name}() {\n"
                    "  return {reinterpret_cast<const char *>(data), ${size}u};\n}\n")

@@ -17,6 +17,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/embedded_icons.cpp
           "-DINPUTS=${_tallimore_icon_inputs}" -P ${CMAKE_CURRENT_LIST_DIR}/embed-icons.cmake
   DEPENDS ${_tallimore_icon_files} ${CMAKE_CURRENT_LIST_DIR}/embed-icons.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/byte-list.cmake
   COMMENT "Embedding the window icon"
   VERBATIM)
 

@@ -1,6 +1,8 @@
 # Writes a C++ source holding PNG files as byte arrays, for the window icon:
 #   cmake -DOUTPUT=<file.cpp> -DINPUTS="<size>=<png>;..." -P embed-icons.cmake
 # Each array is followed by its size in pixels, so the host can hand GTK the full list.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/byte-list.cmake)
+
 set(body "")
 set(table "")
 set(count 0)
@@ -11,14 +13,8 @@ foreach(entry IN LISTS INPUTS)
   endif()
   set(px "${CMAKE_MATCH_1}")
   set(file "${CMAKE_MATCH_2}")
-  file(READ "${file}" hex HEX)
-  string(LENGTH "${hex}" hexlen)
-  math(EXPR bytes "${hexlen} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
-  # Break the initialiser into lines of 16 bytes (CMake regexes have no {n}).
-  string(REPEAT "0x..," 16 line)
-  string(REGEX REPLACE "(${line})" "\\1\n" hex "${hex}")
-  string(APPEND body "const unsigned char png${px}[${bytes}] = {\n${hex}\n};\n")
+  byte_list("${file}" hex bytes)
+  string(APPEND body "const unsigned char png${px}[${bytes}] = {\n    ${hex}\n};\n")
   string(APPEND table "    {png${px}, sizeof png${px}, ${px}},\n")
   math(EXPR count "${count} + 1")
 endforeach()
