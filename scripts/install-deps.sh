@@ -9,7 +9,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nodejs npm chromium
   xvfb xauth xdotool x11-utils xclip imagemagick fonts-dejavu-core
-  desktop-file-utils appstream dbus-daemon
+  desktop-file-utils appstream dbus-daemon procps
   g++-mingw-w64-x86-64 wine64
 )
 
