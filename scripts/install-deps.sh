@@ -31,6 +31,12 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The page tests' browser driver needs Node.js 20 or newer.
+if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)'; then
+  echo "Node.js $(node --version) is too old: the tests need Node.js 20 or newer." >&2
+  exit 1
+fi
+
 # npm ci only when the lockfile changed since the last install.
 stamp=node_modules/.installed-from-lock
 if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
