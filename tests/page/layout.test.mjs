@@ -265,9 +265,53 @@ describe('theme and layout', () => {
     await page.focus('#cw');
     const focused = await page.$eval('#cw', (f) => {
       const s = getComputedStyle(f);
-      return [s.outlineStyle, s.outlineWidth, s.outlineColor, s.borderTopColor];
+      return [s.outlineStyle, s.outlineWidth, s.outlineOffset, s.outlineColor, s.borderTopColor];
     });
-    assert.deepEqual(focused, ['solid', '2px', rgb('#0f6b5c'), 'rgba(0, 0, 0, 0)']);
+    assert.deepEqual(focused, ['solid', '2px', '-1px', rgb('#0f6b5c'), 'rgba(0, 0, 0, 0)']);
+    await context.close();
+  });
+
+  // Selector, then the computed values that give the page its look.
+  const TYPE_AND_SPACING = [
+    ['body', { fontSize: '15px', lineHeight: '21.75px' }],
+    ['.wrap', { maxWidth: '980px', paddingTop: '28px', paddingLeft: '18px', paddingBottom: '60px' }],
+    ['h1', { fontSize: '24px', fontWeight: '600' }],
+    ['header p', { fontSize: '14px' }],
+    ['.grid', { columnGap: '20px', marginTop: '22px' }],
+    ['.card', { borderTopWidth: '1px', borderTopLeftRadius: '12px', paddingTop: '18px', paddingLeft: '18px' }],
+    ['.card + .card', { marginTop: '20px' }],
+    ['.card h2', { fontSize: '13px', textTransform: 'uppercase', letterSpacing: '1.04px', fontWeight: '600' }],
+    ['#daysEOut', { paddingTop: '2px', paddingLeft: '9px' }],
+    ['#startE', { fontSize: '15px', fontWeight: '500', paddingTop: '8px', paddingLeft: '10px', borderTopLeftRadius: '8px' }],
+    ['#elec', { fontSize: '16px', fontWeight: '500', paddingTop: '9px', paddingLeft: '11px', borderTopLeftRadius: '8px' }],
+    ['#m-cw', { paddingTop: '10px', paddingBottom: '10px', paddingLeft: '14px', marginTop: '14px' }],
+    ['.unit', { fontSize: '13px', fontWeight: '400' }],
+    ['.toggle', { fontSize: '12px', paddingTop: '0px', borderTopWidth: '0px' }],
+    ['.big', { borderTopLeftRadius: '10px', paddingTop: '14px', paddingLeft: '16px', marginBottom: '16px' }],
+    ['.big .l', { fontSize: '13px' }],
+    ['#total', { fontSize: '30px', fontWeight: '600' }],
+    ['.charges', { fontSize: '13.5px' }],
+    ['.charges th', { fontSize: '12px', fontWeight: '500', textAlign: 'left' }],
+    ['.charges th.num', { textAlign: 'right', paddingLeft: '10px' }],
+    ['#lines td', { paddingTop: '8px', paddingBottom: '8px', verticalAlign: 'top' }],
+    ['#lines td.num', { textAlign: 'right', whiteSpace: 'nowrap', paddingLeft: '10px' }],
+    ['#lines .sub', { fontSize: '12px' }],
+    ['#lines .gstfree', { fontSize: '11px' }],
+    ['.totals', { marginTop: '8px' }],
+    ['.totals td', { paddingTop: '5px', paddingBottom: '5px' }],
+    ['.totals .grand td', { fontSize: '20px', fontWeight: '600', borderTopWidth: '2px', paddingTop: '12px' }],
+    ['.btns', { columnGap: '8px', marginTop: '14px', flexWrap: 'wrap' }],
+    ['#clear', { fontSize: '13px', fontWeight: '500', paddingTop: '8px', paddingLeft: '14px', borderTopLeftRadius: '8px' }],
+    ['.note', { fontSize: '12.5px', marginTop: '14px' }],
+  ];
+
+  test('type sizes, weights, paddings and radii', async () => {
+    const { context, page } = await openPage(browser);
+    const seen = await page.evaluate((table) => table.map(([selector, want]) => {
+      const cs = getComputedStyle(document.querySelector(selector));
+      return [selector, Object.fromEntries(Object.keys(want).map((k) => [k, cs[k]]))];
+    }), TYPE_AND_SPACING);
+    assert.deepEqual(seen, TYPE_AND_SPACING);
     await context.close();
   });
 
