@@ -40,10 +40,7 @@ AppPaths appPaths(const fs::path &base) {
   return paths;
 }
 
-bool deployPage(const AppPaths &paths, std::string_view page) {
-  createFolders(paths.pageFolder);
-  return writeFileNoFollow(paths.pageFile, page);
-}
+bool deployPage(const AppPaths &paths, std::string_view page) { return writePage(paths, page); }
 
 std::string toUtf8(const fs::path &path) {
   const std::u8string text = path.u8string();

@@ -42,7 +42,8 @@ struct AppPaths {
 AppPaths appPaths(const std::filesystem::path &base);
 
 // Creates the page folder (with its missing parents) and writes `page` into the page
-// file. False when the page file could not be written completely.
+// file (see writePage in platform.hpp for what is refused). False when the page file
+// could not be written completely.
 bool deployPage(const AppPaths &paths, std::string_view page);
 
 // --- URL and messages ----------------------------------------------------------------

@@ -7,17 +7,20 @@
 
 namespace tallimore {
 
+struct AppPaths; // core.hpp
+
 // The base folder B, looked up in the environment (see chooseWindowsBase and
-// chooseXdgBase in core.hpp for the rules).
+// chooseXdgBase in core.hpp for the rules). Empty when no full path can be found.
 std::filesystem::path baseFolder();
 
-// Creates `folder` and any missing parents, asking for permission bits 755. Failures
-// are not reported: they show up when a file is written inside.
-void createFolders(const std::filesystem::path &folder);
-
-// Writes `bytes` to `file`, created (permission bits 644 asked) or truncated. Fails,
-// without following it, when a symbolic link or anything but a plain file stands at
-// `file`. True only when every byte was written and the file closed cleanly.
-bool writeFileNoFollow(const std::filesystem::path &file, std::string_view bytes);
+// Writes `page` to paths.pageFile: the base folder is made with any missing parents,
+// then the app and page folders (permission bits 755 asked), then the page file is
+// created or truncated (644 asked). True only when every byte was written and the file
+// closed cleanly. Refused, with nothing written: a base folder that is not a full path;
+// a symbolic link (or on Windows a reparse point) or anything but a plain file standing
+// where the page file should be; on POSIX also an app or page folder that is a symbolic
+// link, belongs to another account or can be written by others (the base folder may be
+// a temporary folder shared with other accounts).
+bool writePage(const AppPaths &paths, std::string_view page);
 
 } // namespace tallimore

@@ -1,5 +1,6 @@
-// POSIX side of the launcher outside the window host: the XDG data folder, folders made
-// with mode 755 and the page written with mode 644 without following symbolic links.
+// POSIX side of the launcher outside the window host: the XDG data folder, and the page
+// written through file descriptors from the base folder down, so that nothing another
+// account planted in a shared folder (a symbolic link, a folder of theirs) is used.
 #include "platform.hpp"
 
 #include "core.hpp"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace tallimore {
 
@@ -24,6 +26,66 @@ std::optional<std::string> environmentValue(const char *name) {
     return std::nullopt;
   return std::string(value);
 }
+
+// A file descriptor, closed when it goes out of scope (or by close(), which reports).
+class Fd {
+public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  Fd(const Fd &) = delete;
+  Fd &operator=(const Fd &) = delete;
+  Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd &operator=(Fd &&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+  int fd_;
+};
+
+// The base folder, made with any missing parents. It and its parents are taken as they
+// are (links followed): they are the user's, or a system folder such as /tmp.
+Fd openBase(const fs::path &base) {
+  fs::path prefix;
+  for (const fs::path &part : base) {
+    prefix /= part;
+    if (prefix == prefix.root_path())
+      continue;
+    ::mkdir(prefix.c_str(), 0755); // an existing folder is fine; other failures show below
+  }
+  return Fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The folder `name` inside `parent`, made if missing, and opened only when it is a real
+// folder (not a symbolic link) of this account that nobody else can write into. Our own
+// folder always passes: it is made asking for 755, and a umask only removes bits.
+Fd ownFolderAt(const Fd &parent, const char *name) {
+  if (::mkdirat(parent.get(), name, 0755) != 0 && errno != EEXIST)
+    return Fd();
+  Fd folder(::openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return Fd();
+  return folder;
+}
+
+bool writeAll(const Fd &file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
 } // namespace
 
 fs::path baseFolder() {
@@ -34,42 +96,37 @@ fs::path baseFolder() {
   return chooseXdgBase(environmentValue("XDG_DATA_HOME"), environmentValue("HOME"), temp);
 }
 
-void createFolders(const fs::path &folder) {
-  fs::path prefix;
-  for (const fs::path &part : folder) {
-    prefix /= part;
-    if (prefix == prefix.root_path())
-      continue;
-    ::mkdir(prefix.c_str(), 0755); // an existing folder is fine; other failures show later
-  }
-}
+bool writePage(const AppPaths &paths, std::string_view page) {
+  // The page file, its folder and the app folder are each one step below the next.
+  const fs::path &file = paths.pageFile;
+  const fs::path pageFolder = file.parent_path();
+  const fs::path appFolder = pageFolder.parent_path();
+  const fs::path base = appFolder.parent_path();
+  if (!base.is_absolute()) // a relative path would land in whatever folder we started in
+    return false;
 
-bool writeFileNoFollow(const fs::path &file, std::string_view bytes) {
-  // O_NOFOLLOW: a symbolic link at the last step fails. O_NONBLOCK: a FIFO planted there
-  // fails instead of blocking (no effect on plain files). Truncation waits until the
-  // file is known to be a plain file.
-  const int fd =
-      ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0)
+  const Fd baseFd = openBase(base);
+  if (!baseFd.valid())
+    return false;
+  const Fd appFd = ownFolderAt(baseFd, appFolder.filename().c_str());
+  if (!appFd.valid())
+    return false;
+  const Fd pageFd = ownFolderAt(appFd, pageFolder.filename().c_str());
+  if (!pageFd.valid())
+    return false;
+
+  // O_NOFOLLOW: a symbolic link fails. O_NONBLOCK: a FIFO fails instead of blocking (no
+  // effect on plain files). Truncation waits until the file is known to be a plain file
+  // of this account.
+  Fd out(::openat(pageFd.get(), file.filename().c_str(),
+                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (!out.valid())
     return false;
   struct stat status {};
-  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::ftruncate(fd, 0) == 0;
-  const char *next = bytes.data();
-  std::size_t left = bytes.size();
-  while (ok && left > 0) {
-    const ssize_t written = ::write(fd, next, left);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0) {
-      ok = false;
-      break;
-    }
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  if (::close(fd) != 0)
-    ok = false;
-  return ok;
+  const bool ok = ::fstat(out.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+                  status.st_uid == ::geteuid() && ::ftruncate(out.get(), 0) == 0 &&
+                  writeAll(out, page);
+  return out.close() && ok;
 }
 
 } // namespace tallimore

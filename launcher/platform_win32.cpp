@@ -25,16 +25,17 @@ fs::path baseFolder() {
   return chooseWindowsBase(localAppData, temp);
 }
 
-void createFolders(const fs::path &folder) {
+bool writePage(const AppPaths &paths, std::string_view bytes) {
+  // A relative path would land in whatever folder the program was started in.
+  if (!paths.appFolder.is_absolute())
+    return false;
   std::error_code error; // not examined: a failure shows up when the page is written
-  fs::create_directories(folder, error);
-}
+  fs::create_directories(paths.pageFolder, error);
 
-bool writeFileNoFollow(const fs::path &file, std::string_view bytes) {
   // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target; it is then
   // refused below before anything is written or truncated.
   const HANDLE handle =
-      ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+      ::CreateFileW(paths.pageFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return false;

@@ -164,6 +164,89 @@ void giveToNobody(const fs::path &p) {
   ASSERT_EQ(::lchown(p.c_str(), test::nobodyId, test::nobodyId), 0);
 }
 
+// Every file named index.html under `folder` (symbolic links not followed).
+std::vector<fs::path> pageFilesUnder(const fs::path &folder) {
+  std::vector<fs::path> found;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().filename() == "index.html")
+      found.push_back(entry.path());
+  return found;
+}
+
+// The base folder may be a temporary folder shared with other accounts, where another
+// account can make "Tallimore" or "Tallimore/app" before the program does. Only real
+// folders of this account that nobody else can write into are used: otherwise the
+// write fails with the message, no window, and no page lands anywhere.
+TEST(DeployFails, FolderPlantedByAnotherAccount) {
+  struct Case {
+    const char *name;
+    std::function<void(const fs::path &app, const fs::path &elsewhere)> plant;
+  };
+  const Case cases[] = {
+      {"Tallimore a symbolic link to another folder",
+       [](const fs::path &app, const fs::path &elsewhere) {
+         fs::create_directory_symlink(elsewhere, app.parent_path());
+       }},
+      {"app a symbolic link to another folder",
+       [](const fs::path &app, const fs::path &elsewhere) {
+         fs::create_directory(app.parent_path());
+         fs::create_directory_symlink(elsewhere, app);
+       }},
+      {"app owned by nobody, writable by all",
+       [](const fs::path &app, const fs::path &) {
+         fs::create_directories(app);
+         giveToNobody(app);
+         fs::permissions(app, fs::perms::all);
+       }},
+      {"app owned by nobody",
+       [](const fs::path &app, const fs::path &) {
+         fs::create_directories(app);
+         giveToNobody(app);
+         ::chmod(app.c_str(), 0755);
+       }},
+      {"Tallimore ours but writable by its group",
+       [](const fs::path &app, const fs::path &) {
+         fs::create_directory(app.parent_path());
+         ::chmod(app.parent_path().c_str(), 0775);
+       }},
+      {"app ours but writable by all, sticky",
+       [](const fs::path &app, const fs::path &) {
+         fs::create_directories(app);
+         ::chmod(app.c_str(), 01777);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder temp;
+    const fs::path base = temp.path() / "shared";
+    const fs::path elsewhere = temp.path() / "elsewhere";
+    fs::create_directories(base);
+    fs::create_directories(elsewhere);
+    c.plant(base / "Tallimore" / "app", elsewhere);
+    FakeHost host;
+    startUp(host, base, embeddedPage());
+    EXPECT_EQ(joined(host.log), writeFailure(base));
+    EXPECT_EQ(pageFilesUnder(temp.path()), std::vector<fs::path>{});
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
+}
+
+// With no full base folder the write is refused: nothing is made in the folder the
+// program happens to have been started in.
+TEST(DeployFails, BaseFolderNotAFullPath) {
+  const TempFolder temp;
+  const test::ChildResult child = test::runInChild(
+      [&] {
+        if (::chdir(temp.path().c_str()) != 0)
+          throw std::runtime_error("chdir failed");
+        return std::string(deployPage(appPaths(""), embeddedPage()) ? "written" : "refused");
+      },
+      false);
+  ASSERT_TRUE(child.completed) << child.error;
+  EXPECT_EQ(child.output, "refused");
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
 // The control for the two cases below: nobody can deploy into a folder of its own, so
 // their failures come from the permission bits and nothing else.
 TEST(DeployAsNobody, SucceedsInItsOwnFolder) {
