@@ -115,13 +115,14 @@ void startUp(Host &host, const fs::path &base, std::string_view page) {
     host.msg(writeFailedMessage(paths.pageFolder));
     return;
   }
-  const std::unique_ptr<WebView> view = host.create(windowSettings(paths.userDataFolder));
+  const WindowSettings settings = windowSettings(paths.userDataFolder);
+  const std::unique_ptr<WebView> view = host.create(settings);
   if (!view) {
     host.msg(std::string(runtimeMissingMessage));
     return;
   }
   const DestroyOnExit closeView(*view);
-  view->setSize(1120, 860, SizeHint::None);
+  view->setSize(settings.width, settings.height, SizeHint::None);
   view->navigate(fileUrl(paths.pageFile));
   view->run();
 }

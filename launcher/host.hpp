@@ -9,16 +9,18 @@
 
 namespace tallimore {
 
+// What a window is created with. The values live in windowSettings() (core.hpp); the
+// members here are only value-initialised, so that nothing is left indeterminate.
 struct WindowSettings {
-  void *parent = nullptr;               // none: a new top-level window
-  bool debug = false;                   // off: no default context menu, no developer tools
+  void *parent = nullptr;               // owner window; none: a new top-level window
+  bool debug{};                         // the engine's default context menu, developer tools
   std::filesystem::path userDataFolder; // the engine's profile (local storage)
-  bool autoFocus = true;                // activating the window focuses the page
-  std::string title = "Tallimore";
-  int width = 1120;
-  int height = 860;
-  int iconResource = 1;
-  bool centre = true;
+  bool autoFocus{};                     // activating the window focuses the page
+  std::string title;
+  int width{};
+  int height{};
+  int iconResource{};
+  bool centre{};
 };
 
 // How setSize treats the size: None leaves the window resizable (with maximise),
