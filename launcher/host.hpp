@@ -23,9 +23,9 @@ struct WindowSettings {
   bool centre{};
 };
 
-// How setSize treats the size: None leaves the window resizable (with maximise),
-// the size being that of the client area.
-enum class SizeHint { None = 0, Min = 1, Max = 2, Fixed = 3 };
+// How setSize treats the size. None, the one the launcher uses: the window becomes
+// resizable (with maximise) and its client area gets the size.
+enum class SizeHint { None = 0 };
 
 // A created window with its engine. The launcher owns it until destroy().
 class WebView {

@@ -143,34 +143,13 @@ public:
     g_object_unref(context_);
   }
 
-  void setSize(int width, int height, SizeHint hint) override {
+  // With no hint (the only one): resizable, the client area width x height.
+  void setSize(int width, int height, SizeHint) override {
     if (!window_)
       return;
-    GdkGeometry geometry{};
-    switch (hint) {
-    case SizeHint::None:
-      gtk_window_set_resizable(window_, TRUE);
-      gtk_window_set_geometry_hints(window_, nullptr, nullptr, GdkWindowHints(0));
-      gtk_widget_set_size_request(GTK_WIDGET(view_), -1, -1);
-      gtk_window_set_default_size(window_, width, height);
-      gtk_window_resize(window_, width, height);
-      break;
-    case SizeHint::Fixed:
-      // A window that may not be resized shrinks to its child's request.
-      gtk_window_set_resizable(window_, FALSE);
-      gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
-      break;
-    case SizeHint::Min:
-      geometry.min_width = width;
-      geometry.min_height = height;
-      gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-      break;
-    case SizeHint::Max:
-      geometry.max_width = width;
-      geometry.max_height = height;
-      gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MAX_SIZE);
-      break;
-    }
+    gtk_window_set_resizable(window_, TRUE);
+    gtk_window_set_default_size(window_, width, height);
+    gtk_window_resize(window_, width, height);
   }
 
   void navigate(const std::string &url) override {

@@ -152,8 +152,6 @@ private:
   bool closing_ = false;  // the window is being (or has been) destroyed
   bool running_ = false;  // run()'s loop is running: a destroyed window ends it
   Start start_ = Start::Pending;
-  SIZE minClient_{};
-  SIZE maxClient_{};
   std::wstring pendingUrl_;
   bool navigationPending_ = false;
 
@@ -309,30 +307,17 @@ SIZE Win32WebView::outerSize(SIZE client) const {
   return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
-void Win32WebView::setSize(int width, int height, SizeHint hint) {
+void Win32WebView::setSize(int width, int height, SizeHint) {
+  // With no hint (the only one): resizable with a maximise box, and the outer size for a
+  // client area of exactly width x height; the position stays.
   if (window_ == nullptr)
     return;
-  switch (hint) {
-  case SizeHint::Min:
-    minClient_ = {width, height};
-    return;
-  case SizeHint::Max:
-    maxClient_ = {width, height};
-    return;
-  case SizeHint::None:
-  case SizeHint::Fixed: {
-    constexpr LONG_PTR resizable = WS_THICKFRAME | WS_MAXIMIZEBOX;
-    const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
-    SetWindowLongPtrW(window_, GWL_STYLE,
-                      hint == SizeHint::None ? style | resizable : style & ~resizable);
-    // The outer size for a client area of exactly width x height; the position stays.
-    const SIZE outer = outerSize({width, height});
-    SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    fitEngine();
-    return;
-  }
-  }
+  constexpr LONG_PTR resizable = WS_THICKFRAME | WS_MAXIMIZEBOX;
+  SetWindowLongPtrW(window_, GWL_STYLE, GetWindowLongPtrW(window_, GWL_STYLE) | resizable);
+  const SIZE outer = outerSize({width, height});
+  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  fitEngine();
 }
 
 void Win32WebView::navigate(const std::string &url) {
@@ -420,18 +405,6 @@ LRESULT Win32WebView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     // A click on the window's own surface (where the engine does not cover it).
     SetFocus(window);
     return 0;
-  case WM_GETMINMAXINFO: {
-    auto *const limits = reinterpret_cast<MINMAXINFO *>(lParam);
-    if (minClient_.cx > 0 || minClient_.cy > 0) {
-      const SIZE outer = outerSize(minClient_);
-      limits->ptMinTrackSize = {outer.cx, outer.cy};
-    }
-    if (maxClient_.cx > 0 || maxClient_.cy > 0) {
-      const SIZE outer = outerSize(maxClient_);
-      limits->ptMaxTrackSize = {outer.cx, outer.cy};
-    }
-    return 0;
-  }
   case WM_CLOSE:
     closing_ = true;
     DestroyWindow(window);
