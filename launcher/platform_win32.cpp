@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include <windows.h>
@@ -16,13 +17,31 @@ namespace tallimore {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The system's temporary folder as a full path, or an empty path when none can be found
+// (the page is then not written: see writePage).
+fs::path temporaryFolder() {
+  std::error_code error;
+  if (fs::path temp = fs::temp_directory_path(error); !error && temp.is_absolute())
+    return temp;
+  // The library gave an error or no full path (it also fails for a folder that does not
+  // exist yet): ask the system itself. The page's folders are made with their parents.
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+  if (length > 0 && length <= MAX_PATH) {
+    fs::path temp(std::wstring(buffer, length));
+    if (temp.is_absolute())
+      return temp;
+  }
+  return {};
+}
+} // namespace
+
 fs::path baseFolder() {
   std::optional<fs::path> localAppData;
   if (const wchar_t *value = _wgetenv(L"LocalAppData"); value != nullptr && *value != L'\0')
     localAppData = fs::path(value);
-  std::error_code error;
-  const fs::path temp = fs::temp_directory_path(error);
-  return chooseWindowsBase(localAppData, temp);
+  return chooseWindowsBase(localAppData, temporaryFolder());
 }
 
 bool writePage(const AppPaths &paths, std::string_view bytes) {

@@ -231,19 +231,22 @@ TEST(DeployFails, FolderPlantedByAnotherAccount) {
   }
 }
 
-// With no full base folder the write is refused: nothing is made in the folder the
-// program happens to have been started in.
+// With no full base folder (on Windows: neither LocalAppData nor a temporary folder)
+// the write is refused with the message: nothing is made in the folder the program
+// happens to have been started in.
 TEST(DeployFails, BaseFolderNotAFullPath) {
   const TempFolder temp;
   const test::ChildResult child = test::runInChild(
       [&] {
         if (::chdir(temp.path().c_str()) != 0)
           throw std::runtime_error("chdir failed");
-        return std::string(deployPage(appPaths(""), embeddedPage()) ? "written" : "refused");
+        FakeHost host;
+        startUp(host, fs::path(), embeddedPage());
+        return joined(host.log);
       },
       false);
   ASSERT_TRUE(child.completed) << child.error;
-  EXPECT_EQ(child.output, "refused");
+  EXPECT_EQ(child.output, "msg Could not write app files to Tallimore/app\n");
   EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 

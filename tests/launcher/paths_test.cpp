@@ -59,6 +59,7 @@ TEST(BaseFolder, LocalAppDataTable) {
   };
   for (const WindowsCase &c : cases)
     EXPECT_EQ(chooseWindowsBase(c.localAppData, "/temp/"), fs::path(c.expected)) << c.name;
+  EXPECT_EQ(chooseWindowsBase(nullopt, fs::path()), fs::path()) << "no temporary folder either";
 }
 
 // Sets or unsets an environment variable for one scope.
