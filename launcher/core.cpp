@@ -51,7 +51,9 @@ std::string fileUrl(std::string_view utf8Path) {
   static constexpr char hex[] = "0123456789ABCDEF";
   static constexpr std::string_view kept = "-_.~$&+,/:;=@";
   std::string url = "file://";
-  if (utf8Path.empty() || (utf8Path.front() != '/' && utf8Path.front() != '\\'))
+  // A POSIX path brings its own leading slash; any other (C:\..., \\server\share\...)
+  // gets one in front, so a network path becomes file://///server/share/...
+  if (utf8Path.empty() || utf8Path.front() != '/')
     url += '/';
   for (const char c : utf8Path) {
     const auto byte = static_cast<unsigned char>(c);

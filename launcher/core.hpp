@@ -49,8 +49,8 @@ bool deployPage(const AppPaths &paths, std::string_view page);
 // --- URL and messages ----------------------------------------------------------------
 
 // The file URL of a full path given as UTF-8 text: backslashes become slashes, a slash
-// is put in front unless there is one, and every byte outside A-Z a-z 0-9 - _ . ~ $ & +
-// , / : ; = @ is written as %XX (upper-case hex).
+// is put in front unless the path starts with one (a POSIX path), and every byte outside
+// A-Z a-z 0-9 - _ . ~ $ & + , / : ; = @ is written as %XX (upper-case hex).
 std::string fileUrl(std::string_view utf8Path);
 std::string fileUrl(const std::filesystem::path &path);
 

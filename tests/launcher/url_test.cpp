@@ -22,6 +22,8 @@ TEST(FileUrl, Table) {
       {"posix path keeps its one slash", "/home/ann/.local/share/Tallimore/app/index.html",
        "file:///home/ann/.local/share/Tallimore/app/index.html"},
       {"windows path with forward slashes", "D:/data/index.html", "file:///D:/data/index.html"},
+      {"windows network path", R"(\\srv\share\Tallimore\app\index.html)",
+       "file://///srv/share/Tallimore/app/index.html"},
       {"blanks", "/a b  c", "file:///a%20b%20%20c"},
       {"percent", "/100%/x%20", "file:///100%25/x%2520"},
       {"hash", "/a#b", "file:///a%23b"},
