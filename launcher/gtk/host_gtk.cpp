@@ -254,7 +254,10 @@ public:
     }
     auto guard = std::make_unique<InstanceGuard>(settings.userDataFolder);
     if (!guard->first()) {
-      guard->knock(activationToken());
+      // Still no second window when the running one does not answer: two engines on one
+      // profile lose edited rates.
+      if (!guard->knock(activationToken()))
+        std::cerr << "Tallimore is already running but did not answer." << std::endl;
       return std::make_unique<PresentedElsewhere>();
     }
     static const bool once = (followDesktopColourScheme(), true);

@@ -3,7 +3,7 @@
 // folder's path is longer than a Unix socket address can hold.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
@@ -86,5 +86,27 @@ describe('second start', () => {
     await app.waitFor(/^presented$/);
     await e2e.closeWindow(home.env, id);
     assert.equal((await app.exit()).code, 0);
+  });
+
+  it('says on standard error when the running program does not answer, and opens no window', async () => {
+    await stopAll();
+    // A program that holds the profile's lock but answers no knock (a hung one).
+    mkdirSync(home.app, { recursive: true });
+    const lock = join(home.app, 'webview.lock');
+    // The shell becomes `sleep` and keeps the locked descriptor: killing it frees the lock.
+    const script = 'exec 9>"$1" && flock -x 9 && echo locked && exec sleep 60';
+    const holder = spawn('sh', ['-c', script, 'sh', lock], { stdio: ['ignore', 'pipe', 'ignore'] });
+    try {
+      await new Promise((resolve, reject) => {
+        holder.stdout.once('data', resolve);
+        holder.once('exit', () => reject(new Error('flock ended before it held the lock')));
+      });
+      const second = e2e.App.probe(home);
+      assert.deepEqual(await second.exit(), { code: 0, signal: null });
+      assert.match(second.stderr, /^Tallimore is already running but did not answer\.$/m);
+      assert.ok(!second.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+    } finally {
+      holder.kill();
+    }
   });
 });
