@@ -3,7 +3,7 @@
 # find there: the executable, the desktop entry and the AppStream metainfo (both
 # validated), the icon at every hicolor size under the name the entry gives, and the
 # manual page. Then uninstalls from the manifest and checks that no file is left.
-#   install.sh <source-dir> <build-dir>
+#   install.sh <source-dir> <build-dir>   (with TALLIMORE_APP_ID and TALLIMORE_ICON_SIZES set)
 set -euo pipefail
 source=$1 build=$2
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tallimore-install.XXXXXX")
@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR=$stage cmake --install "$build" --prefix /opt/tallimore >/dev/null
 prefix=$stage/opt/tallimore
 
-id=org.tallimore.Tallimore
+id=$TALLIMORE_APP_ID
 desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 
@@ -29,7 +29,7 @@ appstreamcli validate --no-net "$metainfo" || fail "metainfo does not validate"
 grep -qx 'Exec=tallimore' "$desktop" || fail "Exec is not the installed program"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ "$icon" = "$id" ] || fail "Icon=$icon"
-for px in 16 24 32 48 64 128 256; do
+for px in $TALLIMORE_ICON_SIZES; do
   png=$prefix/share/icons/hicolor/${px}x${px}/apps/$icon.png
   [ -f "$png" ] || fail "no $px px icon"
   [ "$(identify -format '%wx%h %[channels]' "$png")" = "${px}x${px} srgba" ] ||

@@ -14,8 +14,8 @@ const {
   TALLIMORE_BUILD: BUILD,
   TALLIMORE_PAGE: PAGE,
   TALLIMORE_VERSION: VERSION,
+  TALLIMORE_APP_ID: APP_ID,
 } = process.env;
-const APP_ID = 'org.tallimore.Tallimore';
 
 const text = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' });
 
