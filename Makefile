@@ -59,8 +59,8 @@ windows: deps
 bench: build windows
 	@node bench/run.mjs $(BUILD) --windows-build $(BUILD_WIN)
 
-format:
-	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+format: deps
+	@bash scripts/format.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_RUN) $(BUILD_WIN)

@@ -16,7 +16,7 @@ run_packages=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-de
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev nodejs npm chromium
   xauth x11-utils xclip fonts-dejavu-core dbus-daemon procps
-  desktop-file-utils appstream lintian
+  desktop-file-utils appstream lintian clang-format
   g++-mingw-w64-x86-64 wine64)
 
 case $purpose in

@@ -56,7 +56,9 @@ describe('Debian package', () => {
     assert.equal(field('Package'), 'tallimore');
     assert.equal(field('Version'), `${VERSION}-1`);
     assert.equal(field('Architecture'), text('dpkg', ['--print-architecture']).trim());
-    const depends = field('Depends').split(', ').map((d) => d.split(' ')[0]);
+    const depends = field('Depends')
+      .split(', ')
+      .map((d) => d.split(' ')[0]);
     for (const library of ['libc6', 'libstdc++6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0'])
       assert.ok(depends.includes(library), `Depends lacks ${library}: ${depends}`);
   });
@@ -74,7 +76,10 @@ describe('Debian package', () => {
     text('desktop-file-validate', [join(share, `applications/${APP_ID}.desktop`)]);
     text('appstreamcli', ['validate', '--no-net', join(share, `metainfo/${APP_ID}.metainfo.xml`)]);
     const copyright = readFileSync(join(share, 'doc/tallimore/copyright'), 'utf8');
-    assert.match(copyright, /^Format: https:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\/$/m);
+    assert.match(
+      copyright,
+      /^Format: https:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\/$/m,
+    );
     assert.match(copyright, /^License: Expat$/m);
     const manual = text('man', ['-l', join(share, 'man/man1/tallimore.1.gz')]);
     assert.match(manual, /tallimore - estimate a household utility bill/);
