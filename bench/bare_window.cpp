@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
   GtkWidget *view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  tallimore::bench::reportLoad(WEBKIT_WEB_VIEW(view));
+  tallimore::bench::reportProgress(WEBKIT_WEB_VIEW(view));
 
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);

@@ -28,11 +28,11 @@ const GOALS = { keystrokeMs: 0.3, startupRatio: 1.1 };
 const SETTINGS = {
   full: {
     keystrokes: { events: 200, batches: 30, presses: 60 },
-    startup: { runs: 12, warmup: 1, idle: { quietMs: 1000, maxMs: 8000 } },
+    startup: { runs: 12, warmup: 1, idle: { quietMs: 1000, maxMs: 8000 }, heldRuns: 3, heldWaitMs: 10000 },
   },
   smoke: {
     keystrokes: { events: 200, batches: 3, presses: 6 },
-    startup: { runs: 1, warmup: 0, idle: { quietMs: 300, maxMs: 2000 } },
+    startup: { runs: 1, warmup: 0, idle: { quietMs: 300, maxMs: 2000 }, heldRuns: 1, heldWaitMs: 10000 },
   },
 };
 
@@ -72,6 +72,15 @@ function table(rows) {
   const widths = head.map((_, c) => Math.max(...all.map((r) => [...r[c]].length)));
   const line = (r) => `| ${r.map((cell, c) => cell + ' '.repeat(widths[c] - [...cell].length)).join(' | ')} |`;
   return [line(head), `|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`, ...rows.map(line)].join('\n');
+}
+
+// The held starts' first paint: the median of those that painted, and how many did.
+function heldFirstPaint(runs, waitMs) {
+  const painted = runs.filter((r) => r.ms !== null).map((r) => r.ms);
+  const bound = `${(waitMs / 1000).toFixed(0)} s`;
+  if (!painted.length) return { ms: null, painted: 0, text: `> ${bound} (not painted)` };
+  const text = ms(median(painted), 0) + (painted.length < runs.length ? ` (${painted.length} of ${runs.length} painted within ${bound})` : '');
+  return { ms: median(painted), painted: painted.length, text };
 }
 
 // ---- Main ------------------------------------------------------------------
@@ -129,11 +138,19 @@ async function main() {
   // follows the machine's load as it drifts better than the ratio of the two medians.
   const startRatio = median(starts.ours.map((r, i) => r.ms / starts.bare[i].ms));
   rows.push([
-    `Start-up, exec → load event (median of ${n})`,
+    `Start-up, exec → first paint (median of ${n})`,
     ms(oursMs, 0),
     `${ms(bareMs, 0)} (bare WebKitGTK window)`,
     startRatio.toFixed(2),
     verdict(startRatio <= GOALS.startupRatio, `≤ ${GOALS.startupRatio.toFixed(2)}`),
+  ]);
+  const held = heldFirstPaint(starts.held.runs, settings.startup.heldWaitMs);
+  rows.push([
+    `Start-up, exec → first paint, font request held (median of ${starts.held.runs.length})`,
+    held.text,
+    `${ms(oursMs, 0)} (first paint, request not held)`,
+    held.ms === null ? '—' : ratio(held.ms, oursMs),
+    verdict(held.painted === starts.held.runs.length, 'painted every time'),
   ]);
   rows.push([
     `Memory once idle, whole process tree (PSS, median of ${n})`,
@@ -163,7 +180,12 @@ async function main() {
     `Start-up: Xvfb, ${n} pairs of starts after ${settings.startup.warmup} uncounted, the ratio is the median of the pairs' ratios; ` +
       `memory once the tree used no processor for ${settings.startup.idle.quietMs} ms` +
       (unsettled ? ` (${unsettled} start(s) never settled within ${settings.startup.idle.maxMs} ms)` : '') +
-      `; processes: ${starts.ours[0].processes} ours, ${starts.bare[0].processes} bare.`,
+      `; processes: ${starts.ours[0].processes} ours, ${starts.bare[0].processes} bare. ` +
+      'First paint: the first frame on screen in which the view is not all one colour.',
+    `Font request held: ${starts.held.runs.length} more start(s) of Tallimore with every engine request sent through a proxy ` +
+      `on 127.0.0.1 that accepts and never answers (${starts.held.accepted} connection(s) held` +
+      (starts.held.accepted ? ')' : ': no request reached it, so nothing was held') +
+      `), each given ${(settings.startup.heldWaitMs / 1000).toFixed(0)} s to paint.`,
   ];
   for (const f of twice)
     notes.push(
