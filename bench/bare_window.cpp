@@ -1,6 +1,6 @@
 // The engine's floor for the start-up benchmark: the least a GTK 3 + WebKitGTK 4.1
 // program does to show a page file in a window of the program's size. It loads the file
-// named on its command line and reports the load exactly as `tallimore-bench` does.
+// named on its command line and reports its progress exactly as `tallimore-bench` does.
 //   bare-window <page file>
 #include "load_report.hpp"
 

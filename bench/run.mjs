@@ -17,7 +17,7 @@ import { loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { WINDOW, measureKeystrokes, median } from './keystroke.mjs';
-import { fileSize, findWindowsExe, strippedSize } from './sizes.mjs';
+import { PARTS, fileSize, findWindowsExe, strippedSize, windowsExeParts } from './sizes.mjs';
 import { measureStartup } from './startup.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -101,10 +101,12 @@ async function main() {
   const bareBytes = strippedSize(programs.bareWindow);
   const windowsExe = findWindowsExe(args.windowsBuild);
   let windowsBytes = null;
+  let windowsParts = null;
   let windowsNote = 'not available (no tallimore.exe in the Windows build)';
   if (windowsExe) {
     try {
       windowsBytes = strippedSize(windowsExe, 'x86_64-w64-mingw32-strip');
+      windowsParts = windowsExeParts(windowsExe, windowsBytes);
     } catch (e) {
       windowsNote = `not available (${e.message.split('\n')[0]})`;
     }
@@ -168,6 +170,15 @@ async function main() {
     windowsBytes === null ? '—' : ratio(windowsBytes, linuxBytes),
     '—',
   ]);
+  if (windowsBytes !== null)
+    for (const part of PARTS)
+      rows.push([
+        `Windows executable: ${part.label}`,
+        windowsParts ? bytes(windowsParts[part.key]) : 'not available (no link map beside tallimore.exe)',
+        `${bytes(windowsBytes)} (Windows executable)`,
+        windowsParts ? ratio(windowsParts[part.key], windowsBytes) : '—',
+        '—',
+      ]);
 
   const twice = keys.fields.filter((f) => f.frames.changes > 0);
   const unsettled = [...starts.ours, ...starts.bare].filter((r) => !r.settled).length;
@@ -187,6 +198,11 @@ async function main() {
       (starts.held.accepted ? ')' : ': no request reached it, so nothing was held') +
       `), each given ${(settings.startup.heldWaitMs / 1000).toFixed(0)} s to paint.`,
   ];
+  if (windowsParts)
+    notes.push(
+      "Windows executable's parts: the input sections of its link map (tallimore.map beside it) summed by where they " +
+        'come from; what no input section accounts for (headers, fill, rounding to the file alignment) is the last part.',
+    );
   for (const f of twice)
     notes.push(
       `Keystrokes in the ${f.label} fired "change" as well as "input" (${f.frames.changes} of ${f.frames.events}): ` +

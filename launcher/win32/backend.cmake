@@ -16,6 +16,8 @@ target_compile_definitions(tallimore_host PRIVATE UNICODE _UNICODE WIN32_LEAN_AN
 set_target_properties(tallimore PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(tallimore PRIVATE -static -static-libgcc -static-libstdc++
                     $<$<CONFIG:MinSizeRel,Release>:-s>)
+# The link map beside the executable: `make bench` reads what each part weighs from it.
+target_link_options(tallimore PRIVATE -Wl,-Map=$<TARGET_FILE_DIR:tallimore>/tallimore.map)
 
 # Icon group 1 from the seven PNG images. The resource script needs each image's byte
 # count, written to a small header whenever an image changes.
