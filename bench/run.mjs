@@ -194,14 +194,14 @@ async function main() {
       `; processes: ${starts.ours[0].processes} ours, ${starts.bare[0].processes} bare. ` +
       'First paint: the first frame on screen in which the view is not all one colour.',
     `Font request held: ${starts.held.runs.length} more start(s) of Tallimore with every engine request sent through a proxy ` +
-      `on 127.0.0.1 that accepts and never answers (${starts.held.accepted} connection(s) held` +
-      (starts.held.accepted ? ')' : ': no request reached it, so nothing was held') +
-      `), each given ${(settings.startup.heldWaitMs / 1000).toFixed(0)} s to paint.`,
+      'on 127.0.0.1 that accepts and never answers ' +
+      (starts.held.accepted ? `(${starts.held.accepted} connection(s) held)` : '(no request reached it, so nothing was held)') +
+      `, each given ${(settings.startup.heldWaitMs / 1000).toFixed(0)} s to paint.`,
   ];
   if (windowsParts)
     notes.push(
       "Windows executable's parts: the input sections of its link map (tallimore.map beside it) summed by where they " +
-        'come from; what no input section accounts for (headers, fill, rounding to the file alignment) is the last part.',
+        "come from; the last part is what no object file accounts for (headers, the linker's relocations, fill, rounding to the file alignment).",
     );
   for (const f of twice)
     notes.push(
