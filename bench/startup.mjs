@@ -201,6 +201,7 @@ async function startOnce(command, args, env, { idle, paintWaitMs = LOAD_WAIT_MS 
 // drops the connections still open. `accepted` counts the connections it has held.
 async function startSilentServer() {
   const sockets = new Set();
+  const silent = { accepted: 0, uri: null, close: null };
   const server = createServer((socket) => {
     silent.accepted++;
     sockets.add(socket);
@@ -211,13 +212,10 @@ async function startSilentServer() {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', resolve);
   });
-  const silent = {
-    accepted: 0,
-    uri: `http://127.0.0.1:${server.address().port}`,
-    close: async () => {
-      for (const socket of sockets) socket.destroy();
-      await new Promise((resolve) => server.close(resolve));
-    },
+  silent.uri = `http://127.0.0.1:${server.address().port}`;
+  silent.close = async () => {
+    for (const socket of sockets) socket.destroy();
+    await new Promise((resolve) => server.close(resolve));
   };
   return silent;
 }
