@@ -27,9 +27,13 @@ const LOAD_WAIT_MS = 30000;
 
 // A private Xvfb; -displayfd lets the server pick a free display number itself.
 async function startDisplay() {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
+  const server = spawn(
+    'Xvfb',
+    ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    },
+  );
   let log = '';
   server.stderr.on('data', (d) => (log += d));
   const number = await new Promise((resolve, reject) => {
@@ -129,7 +133,11 @@ async function idleMemory(root, { quietMs, maxMs }) {
     }
   }
   pids = processTree(root);
-  return { bytes: pids.reduce((sum, pid) => sum + memoryOf(pid), 0), processes: pids.length, settled };
+  return {
+    bytes: pids.reduce((sum, pid) => sum + memoryOf(pid), 0),
+    processes: pids.length,
+    settled,
+  };
 }
 
 // ---- One start -------------------------------------------------------------
@@ -148,7 +156,13 @@ function tempHome(root, name, display) {
     XDG_CACHE_HOME: join(home, '.cache'),
     XDG_RUNTIME_DIR: join(home, 'runtime'),
   };
-  for (const dir of [home, env.XDG_DATA_HOME, env.XDG_CONFIG_HOME, env.XDG_CACHE_HOME, env.XDG_RUNTIME_DIR])
+  for (const dir of [
+    home,
+    env.XDG_DATA_HOME,
+    env.XDG_CONFIG_HOME,
+    env.XDG_CACHE_HOME,
+    env.XDG_RUNTIME_DIR,
+  ])
     mkdirSync(dir, { recursive: true, mode: 0o700 });
   return env;
 }
@@ -162,7 +176,9 @@ async function startOnce(command, args, env, { idle, paintWaitMs = LOAD_WAIT_MS 
   let out = '';
   let err = '';
   proc.stderr.on('data', (d) => (err += d));
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  const exited = new Promise((resolve) =>
+    proc.on('exit', (code, signal) => resolve({ code, signal })),
+  );
   // Resolves with the monotonic time of the first "<event> <ns>" line, or null after `waitMs`.
   const reported = (event, waitMs) =>
     new Promise((resolve, reject) => {
@@ -254,7 +270,13 @@ async function endTree(proc, exited) {
 export async function measureStartup(
   programs,
   page,
-  { runs = 10, warmup = 1, idle = { quietMs: 1000, maxMs: 8000 }, heldRuns = 3, heldWaitMs = 10000 } = {},
+  {
+    runs = 10,
+    warmup = 1,
+    idle = { quietMs: 1000, maxMs: 8000 },
+    heldRuns = 3,
+    heldWaitMs = 10000,
+  } = {},
 ) {
   const root = mkdtempSync(join(tmpdir(), 'tallimore-bench-'));
   const display = await startDisplay();
@@ -267,7 +289,11 @@ export async function measureStartup(
     const oursEnv = tempHome(root, 'ours', display.display);
     const contenders = {
       ours: { command: programs.tallimoreBench, args: [], env: oursEnv },
-      bare: { command: programs.bareWindow, args: [pageCopy], env: tempHome(root, 'bare', display.display) },
+      bare: {
+        command: programs.bareWindow,
+        args: [pageCopy],
+        env: tempHome(root, 'bare', display.display),
+      },
     };
     const results = { ours: [], bare: [], held: { runs: [], accepted: 0 } };
     for (let i = 0; i < warmup + runs; i++) {
@@ -281,7 +307,12 @@ export async function measureStartup(
     }
     const heldEnv = { ...oursEnv, TALLIMORE_BENCH_PROXY: silent.uri };
     for (let i = 0; i < heldRuns; i++)
-      results.held.runs.push(await startOnce(programs.tallimoreBench, [], heldEnv, { idle: null, paintWaitMs: heldWaitMs }));
+      results.held.runs.push(
+        await startOnce(programs.tallimoreBench, [], heldEnv, {
+          idle: null,
+          paintWaitMs: heldWaitMs,
+        }),
+      );
     results.held.accepted = silent.accepted;
     return results;
   } finally {
