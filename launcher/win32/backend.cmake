@@ -6,7 +6,9 @@ enable_language(RC)
 add_library(tallimore_host STATIC ${CMAKE_CURRENT_LIST_DIR}/host_win32.cpp
                                   ${CMAKE_CURRENT_LIST_DIR}/engine.cpp)
 target_include_directories(tallimore_host PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(tallimore_host PRIVATE tallimore_warnings PUBLIC ole32 user32 advapi32)
+include(${PROJECT_SOURCE_DIR}/cmake/webview2-sdk.cmake)
+target_link_libraries(tallimore_host PRIVATE tallimore_warnings tallimore_webview2
+                                     PUBLIC ole32 user32 advapi32)
 # Windows 7 and later: the API level the host is written against.
 target_compile_definitions(tallimore_host PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN
                                                   _WIN32_WINNT=0x0601 NOMINMAX)
