@@ -61,8 +61,21 @@ async function setUp(name, { loader = true, exeName = 'tallimore.exe' } = {}) {
   return { folder, exe, local: path.join(folder, 'Zoë Home', 'AppData'), log: path.join(folder, 'engine.log') };
 }
 
-// What a dropped web address and a dropped file would ask the engine to load.
-const FOREIGN = ['http://127.0.0.1:9/elsewhere', 'file:///C:/Users/Public/elsewhere.html'];
+/** The URL of the page the program writes for `setup` (its folder needs no encoding). */
+function pageUrl(setup) {
+  assert.match(setup.folder, /^[A-Za-z0-9/_-]+$/, 'the temporary part needs no encoding');
+  return `file:///Z:${setup.folder}/Zo%C3%AB%20Home/AppData/Tallimore/app/index.html`;
+}
+
+// What the stand-in raises after the page's own navigation, as dropped links and files
+// would, and whether the program must cancel it: only another spelling of the page's
+// own URL (escapes in lower case, the drive letter too) may load.
+const navigations = (setup) => [
+  ['http://127.0.0.1:9/elsewhere', 1],
+  ['file:///C:/Users/Public/elsewhere.html', 1],
+  [`${pageUrl(setup)}.html`, 1],
+  [pageUrl(setup).replace('%C3%AB', '%c3%ab').replace('Z:', 'z:'), 0],
+];
 
 function start(setup, mode = '') {
   return startProgram({
@@ -72,7 +85,9 @@ function start(setup, mode = '') {
     env: {
       TALLIMORE_STANDIN_LOG: winPath(setup.log),
       TALLIMORE_STANDIN_MODE: mode,
-      TALLIMORE_STANDIN_FOREIGN: FOREIGN.join(' '),
+      TALLIMORE_STANDIN_FOREIGN: navigations(setup)
+        .map(([url]) => url)
+        .join(' '),
     },
   });
 }
@@ -109,7 +124,8 @@ describe('the engine found beside the program', () => {
   before(async () => {
     setup = await setUp('beside');
     program = start(setup);
-    await waitForLine(setup, new RegExp(`^NavigationStarting ${FOREIGN.at(-1)} `));
+    await waitForLine(setup, /^NavigationStarting .* cancel=0$/);
+    await waitFor('every navigation', async () => count(await logLines(setup), /^NavigationStarting /) === 5);
     lines = await logLines(setup);
     window = await waitForWindow(screen.display, 'Tallimore');
   });
@@ -160,19 +176,17 @@ describe('the engine found beside the program', () => {
   });
 
   test('navigates to the page file, percent-encoded', () => {
-    assert.match(setup.folder, /^[A-Za-z0-9/_-]+$/, 'the temporary part needs no encoding');
-    const url = `file:///Z:${setup.folder}/Zo%C3%AB%20Home/AppData/Tallimore/app/index.html`;
+    const url = pageUrl(setup);
     assert.deepEqual(lines.filter((line) => line.startsWith('Navigate ')), [`Navigate ${url}`]);
   });
 
   test('only the page loads: the navigation lock and no external drops, before navigating', () => {
     const navigate = lines.findIndex((line) => line.startsWith('Navigate '));
-    const page = lines[navigate].slice('Navigate '.length);
     assert.ok(lines.indexOf('add_NavigationStarting') < navigate, 'locked before navigating');
     assert.ok(lines.indexOf('put_AllowExternalDrop 0') < navigate, 'drops off before navigating');
     assert.deepEqual(
       lines.filter((line) => line.startsWith('NavigationStarting ')),
-      [`NavigationStarting ${page} cancel=0`, ...FOREIGN.map((url) => `NavigationStarting ${url} cancel=1`)],
+      [[pageUrl(setup), 0], ...navigations(setup)].map(([url, cancel]) => `NavigationStarting ${url} cancel=${cancel}`),
     );
   });
 
@@ -343,12 +357,12 @@ describe('a runtime without the drop setting (no ICoreWebView2Controller4)', () 
   test('the page still loads and other navigations are still refused', async () => {
     const setup = await setUp('old-controller');
     const program = start(setup, 'old-controller');
-    await waitForLine(setup, new RegExp(`^NavigationStarting ${FOREIGN.at(-1)} `));
+    await waitFor('every navigation', async () => count(await logLines(setup), /^NavigationStarting /) === 5);
     const lines = await logLines(setup);
     assert.equal(count(lines, /^put_AllowExternalDrop/), 0);
     assert.deepEqual(
       lines.filter((line) => / cancel=/.test(line)).map((line) => line.slice(-8)),
-      ['cancel=0', 'cancel=1', 'cancel=1'],
+      ['cancel=0', ...navigations(setup).map(([, cancel]) => `cancel=${cancel}`)],
     );
     assert.equal(count(lines, /^unexpected /), 0);
     await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
