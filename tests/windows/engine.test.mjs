@@ -272,21 +272,27 @@ describe('the engine failing', () => {
   }
 
   // A failure the engine reports before its creation call returns is a refusal too.
-  for (const [mode, logged] of [
+  for (const [mode, lastLogged] of [
     ['refuse', ['refused']],
     ['fail-inside', ['environment-handler E_FAIL inside', 'environment-handler returned']],
     ['fail-inside-refuse', ['environment-handler E_FAIL inside', 'environment-handler returned']],
+    [
+      'fail-controller-inside',
+      ['controller-handler E_FAIL inside', 'controller-handler returned', 'environment-handler returned'],
+    ],
   ]) {
     test(`${mode}: the runtime message, then status 0`, async () => {
       const setup = await setUp(mode);
       const program = start(setup, mode);
       assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
       assert.equal(await exitStatus(program), 0);
-      assert.deepEqual(await logLines(setup), [
+      const lines = await logLines(setup);
+      assert.equal(
+        lines[0],
         `CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=<null> ` +
           `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
-        ...logged,
-      ]);
+      );
+      assert.deepEqual(lines.slice(-lastLogged.length), lastLogged, lines.join('\n'));
     });
   }
 });

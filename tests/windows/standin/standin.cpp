@@ -17,6 +17,8 @@
 //   fail-inside-refuse          the same, and the creation call returns E_FAIL
 //   fail-environment            the environment handler is told E_FAIL
 //   fail-controller             the controller handler is told E_FAIL
+//   fail-controller-inside      the controller handler is told E_FAIL before the
+//                               controller's creation call returns (which returns S_OK)
 //   hold                        the environment handler is never called
 //   hold-controller             the controller handler is called only when the host
 //                               window is destroyed, with E_ABORT, as the engine does
@@ -414,6 +416,13 @@ ICoreWebView2EnvironmentVtbl environmentTable() {
     if (mode() == "hold-controller") {
       heldHandler = handler;
       log("holding-controller");
+      return S_OK;
+    }
+    if (mode() == "fail-controller-inside") {
+      log("controller-handler E_FAIL inside");
+      handler->lpVtbl->Invoke(handler, E_FAIL, nullptr);
+      handler->lpVtbl->Release(handler);
+      log("controller-handler returned");
       return S_OK;
     }
     callLater([handler] {
