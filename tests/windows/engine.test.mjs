@@ -58,7 +58,12 @@ async function setUp(name, { loader = true, exeName = 'tallimore.exe' } = {}) {
   const exe = path.join(app, exeName);
   await copyFile(EXE, exe);
   if (loader) await copyFile(STANDIN, path.join(app, 'WebView2Loader.dll'));
-  return { folder, exe, local: path.join(folder, 'Zoë Home', 'AppData'), log: path.join(folder, 'engine.log') };
+  return {
+    folder,
+    exe,
+    local: path.join(folder, 'Zoë Home', 'AppData'),
+    log: path.join(folder, 'engine.log'),
+  };
 }
 
 /** The URL of the page the program writes for `setup` (its folder needs no encoding). */
@@ -125,7 +130,10 @@ describe('the engine found beside the program', () => {
     setup = await setUp('beside');
     program = start(setup);
     await waitForLine(setup, /^NavigationStarting .* cancel=0$/);
-    await waitFor('every navigation', async () => count(await logLines(setup), /^NavigationStarting /) === 5);
+    await waitFor(
+      'every navigation',
+      async () => count(await logLines(setup), /^NavigationStarting /) === 5,
+    );
     lines = await logLines(setup);
     window = await waitForWindow(screen.display, 'Tallimore');
   });
@@ -147,7 +155,17 @@ describe('the engine found beside the program', () => {
     assert.equal(at.screen, `${SCREEN.width}x${SCREEN.height}`);
     assert.equal(at.rect, `${left},${top},${left + WIDTH},${top + HEIGHT}`, 'outer 1120 x 860');
     assert.deepEqual(
-      [at.visible, at.foreground, at.focus, at.caption, at.sysmenu, at.sizing, at.minimize, at.maximize, at.menu],
+      [
+        at.visible,
+        at.foreground,
+        at.focus,
+        at.caption,
+        at.sysmenu,
+        at.sizing,
+        at.minimize,
+        at.maximize,
+        at.menu,
+      ],
       ['1', '1', 'window', '1', '1', '1', '1', '1', '0'],
     );
     assert.equal(at.title, 'Tallimore');
@@ -166,7 +184,9 @@ describe('the engine found beside the program', () => {
 
     const bounds = lines.slice(0, navigate).filter((line) => line.startsWith('put_Bounds '));
     assert.equal(bounds.at(-1), `put_Bounds 0,0,${WIDTH},${HEIGHT}`);
-    const sized = fields(lines.slice(0, navigate).findLast((line) => line.startsWith('window at-bounds')));
+    const sized = fields(
+      lines.slice(0, navigate).findLast((line) => line.startsWith('window at-bounds')),
+    );
     const created = fields(lines.find((line) => line.startsWith('window at-controller')));
     assert.equal(sized.client, `0,0,${WIDTH},${HEIGHT}`);
     const [left, top, right, bottom] = sized.rect.split(',').map(Number);
@@ -177,7 +197,10 @@ describe('the engine found beside the program', () => {
 
   test('navigates to the page file, percent-encoded', () => {
     const url = pageUrl(setup);
-    assert.deepEqual(lines.filter((line) => line.startsWith('Navigate ')), [`Navigate ${url}`]);
+    assert.deepEqual(
+      lines.filter((line) => line.startsWith('Navigate ')),
+      [`Navigate ${url}`],
+    );
   });
 
   test('only the page loads: the navigation lock and no external drops, before navigating', () => {
@@ -186,7 +209,9 @@ describe('the engine found beside the program', () => {
     assert.ok(lines.indexOf('put_AllowExternalDrop 0') < navigate, 'drops off before navigating');
     assert.deepEqual(
       lines.filter((line) => line.startsWith('NavigationStarting ')),
-      [[pageUrl(setup), 0], ...navigations(setup)].map(([url, cancel]) => `NavigationStarting ${url} cancel=${cancel}`),
+      [[pageUrl(setup), 0], ...navigations(setup)].map(
+        ([url, cancel]) => `NavigationStarting ${url} cancel=${cancel}`,
+      ),
     );
   });
 
@@ -205,14 +230,18 @@ describe('the engine found beside the program', () => {
     await sleep(700);
     assert.equal(count(await logLines(setup), /^MoveFocus /), before, 'not on deactivation');
     await xdotool(screen.display, 'windowfocus', '--sync', window);
-    await waitFor('MoveFocus on activation', async () => count(await logLines(setup), /^MoveFocus 0$/) > before);
+    await waitFor(
+      'MoveFocus on activation',
+      async () => count(await logLines(setup), /^MoveFocus 0$/) > before,
+    );
   });
 
   test('moving tells the engine; resizing sets its bounds to the new client area', async () => {
     const moves = count(await logLines(setup), /^NotifyParentWindowPositionChanged$/);
     await xdotool(screen.display, 'windowmove', window, '100', '80');
-    await waitFor('NotifyParentWindowPositionChanged', async () =>
-      count(await logLines(setup), /^NotifyParentWindowPositionChanged$/) > moves,
+    await waitFor(
+      'NotifyParentWindowPositionChanged',
+      async () => count(await logLines(setup), /^NotifyParentWindowPositionChanged$/) > moves,
     );
     await xdotool(screen.display, 'windowsize', window, '900', '700');
     await waitForLine(setup, /^put_Bounds 0,0,900,700$/);
@@ -235,7 +264,14 @@ describe('a click on the frame', () => {
     // Without a window manager nothing draws a frame: Wine draws this program's own.
     const setup = await setUp('frame', { exeName: 'framed.exe' });
     await wine(screen.display, [
-      'reg', 'add', 'HKCU\\Software\\Wine\\AppDefaults\\framed.exe\\X11 Driver', '/v', 'Decorated', '/d', 'N', '/f',
+      'reg',
+      'add',
+      'HKCU\\Software\\Wine\\AppDefaults\\framed.exe\\X11 Driver',
+      '/v',
+      'Decorated',
+      '/d',
+      'N',
+      '/f',
     ]);
     const program = start(setup);
     await waitForLine(setup, /^Navigate /);
@@ -246,9 +282,17 @@ describe('a click on the frame', () => {
     const geometry = await xdotool(screen.display, 'getwindowgeometry', '--shell', window);
     const { X, Y, WIDTH } = Object.fromEntries(geometry.split('\n').map((line) => line.split('=')));
     // The middle of the caption bar, a few pixels below the top edge.
-    await xdotool(screen.display, 'mousemove', String(Number(X) + Math.floor(Number(WIDTH) / 2)), String(Number(Y) + 10));
+    await xdotool(
+      screen.display,
+      'mousemove',
+      String(Number(X) + Math.floor(Number(WIDTH) / 2)),
+      String(Number(Y) + 10),
+    );
     await xdotool(screen.display, 'click', '1');
-    await waitFor('MoveFocus after the click', async () => count(await logLines(setup), /^MoveFocus 0$/) > before);
+    await waitFor(
+      'MoveFocus after the click',
+      async () => count(await logLines(setup), /^MoveFocus 0$/) > before,
+    );
     await press(screen.display, window, 'alt+F4');
     assert.equal(await exitStatus(program), 0);
   });
@@ -278,7 +322,11 @@ describe('the engine failing', () => {
     ['fail-inside-refuse', ['environment-handler E_FAIL inside', 'environment-handler returned']],
     [
       'fail-controller-inside',
-      ['controller-handler E_FAIL inside', 'controller-handler returned', 'environment-handler returned'],
+      [
+        'controller-handler E_FAIL inside',
+        'controller-handler returned',
+        'environment-handler returned',
+      ],
     ],
   ]) {
     test(`${mode}: the runtime message, then status 0`, async () => {
@@ -328,7 +376,11 @@ describe('the installed runtime found through the registry', () => {
     { name: 'per machine, 32-bit registry view', found: true },
     { name: 'per user', hive: 'HKCU', view: '/reg:64', found: true },
     { name: 'the beta channel', channel: 'beta', found: true },
-    { name: 'per machine in the 64-bit view only: not where the updater writes', view: '/reg:64', found: false },
+    {
+      name: 'per machine in the 64-bit view only: not where the updater writes',
+      view: '/reg:64',
+      found: false,
+    },
     { name: 'registered, but its library missing', library: false, found: false },
     { name: 'older than the loader starts (86.0.616.0)', version: '86.0.615.99', found: false },
     { name: 'in a folder not named for a version', version: 'current', found: false },
@@ -363,7 +415,10 @@ describe('a runtime without the drop setting (no ICoreWebView2Controller4)', () 
   test('the page still loads and other navigations are still refused', async () => {
     const setup = await setUp('old-controller');
     const program = start(setup, 'old-controller');
-    await waitFor('every navigation', async () => count(await logLines(setup), /^NavigationStarting /) === 5);
+    await waitFor(
+      'every navigation',
+      async () => count(await logLines(setup), /^NavigationStarting /) === 5,
+    );
     const lines = await logLines(setup);
     assert.equal(count(lines, /^put_AllowExternalDrop/), 0);
     assert.deepEqual(

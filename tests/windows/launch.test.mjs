@@ -137,7 +137,11 @@ describe('a user folder with letters outside the ANSI code page', () => {
     // A Western prefix: code page 1252 holds neither Ł nor 王, so a narrow copy of the
     // environment would turn them into other letters.
     const { stdout } = await wine(screen.display, [
-      'reg', 'query', 'HKLM\\System\\CurrentControlSet\\Control\\Nls\\CodePage', '/v', 'ACP',
+      'reg',
+      'query',
+      'HKLM\\System\\CurrentControlSet\\Control\\Nls\\CodePage',
+      '/v',
+      'ACP',
     ]);
     assert.match(stdout, /ACP\s+REG_SZ\s+1252\b/);
 
@@ -160,7 +164,9 @@ describe('a user folder with letters outside the ANSI code page', () => {
     );
     assert.match(work, /^[A-Za-z0-9/_-]+$/, 'the temporary part needs no encoding');
     assert.ok(
-      lines.includes(`Navigate file:///Z:${work}/Users/%C5%81ukasz%20%E7%8E%8B/AppData/Local/Tallimore/app/index.html`),
+      lines.includes(
+        `Navigate file:///Z:${work}/Users/%C5%81ukasz%20%E7%8E%8B/AppData/Local/Tallimore/app/index.html`,
+      ),
       lines.join('\n'),
     );
     const written = await readFile(path.join(local, 'Tallimore', 'app', 'index.html'));

@@ -80,11 +80,15 @@ const cases = [
     installs: [{ channel: 'beta' }, { hive: 'HKCU', view: '/reg:64' }],
     started: 1,
   },
-  { name: 'the oldest runtime the loader starts', installs: [{ version: '86.0.616.0' }], started: 0 },
+  {
+    name: 'the oldest runtime the loader starts',
+    installs: [{ version: '86.0.616.0' }],
+    started: 0,
+  },
   { name: 'a runtime one step older', installs: [{ version: '86.0.615.99' }], started: null },
 ];
 
-describe('Microsoft\'s loader and the program\'s own route', () => {
+describe("Microsoft's loader and the program's own route", () => {
   afterEach(async () => {
     await endLeftovers();
     await forgetRuntimes(screen.display);

@@ -53,7 +53,15 @@ export function startDisplay() {
   return new Promise((resolve, reject) => {
     const server = spawn(
       'Xvfb',
-      ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
+      [
+        '-displayfd',
+        '3',
+        '-screen',
+        '0',
+        `${SCREEN.width}x${SCREEN.height}x24`,
+        '-nolisten',
+        'tcp',
+      ],
       { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
     );
     let number = '';
@@ -66,7 +74,9 @@ export function startDisplay() {
           display,
           stop: async () => {
             server.kill();
-            await new Promise((done) => (server.exitCode !== null ? done() : server.on('exit', done)));
+            await new Promise((done) =>
+              server.exitCode !== null ? done() : server.on('exit', done),
+            );
           },
         });
       }
@@ -172,7 +182,13 @@ const CHANNELS = {
 export async function installRuntime(
   display,
   folder,
-  { hive = 'HKLM', view = '/reg:32', channel = 'stable', version = '131.0.2903.146', library = true } = {},
+  {
+    hive = 'HKLM',
+    view = '/reg:32',
+    channel = 'stable',
+    version = '131.0.2903.146',
+    library = true,
+  } = {},
 ) {
   const runtime = path.join(folder, 'EdgeWebView', 'Application', version);
   const libraryFolder = path.join(runtime, 'EBWebView', 'x64');
@@ -184,8 +200,14 @@ export async function installRuntime(
 
 /** Removes every runtime installRuntime registered (one Wine start for the three views). */
 export async function forgetRuntimes(display) {
-  const views = [['HKLM', '/reg:32'], ['HKLM', '/reg:64'], ['HKCU', '/reg:64']];
-  const deletions = views.map(([hive, view]) => `reg delete ${hive}\\Software\\Microsoft\\EdgeUpdate /f ${view}`);
+  const views = [
+    ['HKLM', '/reg:32'],
+    ['HKLM', '/reg:64'],
+    ['HKCU', '/reg:64'],
+  ];
+  const deletions = views.map(
+    ([hive, view]) => `reg delete ${hive}\\Software\\Microsoft\\EdgeUpdate /f ${view}`,
+  );
   await wine(display, ['cmd', '/c', deletions.join(' & ')]).catch(() => {});
 }
 
@@ -205,10 +227,14 @@ export async function windowsNamed(display, name) {
 }
 
 export async function waitForWindow(display, name, timeout) {
-  const [id] = await waitFor(`a window named ${name}`, async () => {
-    const found = await windowsNamed(display, name);
-    return found.length ? found : null;
-  }, timeout);
+  const [id] = await waitFor(
+    `a window named ${name}`,
+    async () => {
+      const found = await windowsNamed(display, name);
+      return found.length ? found : null;
+    },
+    timeout,
+  );
   return id;
 }
 
