@@ -21,8 +21,7 @@ describe('page folder blocked by a file', () => {
   });
 
   it('shows the write message in a modal warning titled "Tallimore" and opens no main window', async () => {
-    const app = e2e.App.probe(home);
-    try {
+    await e2e.withProgram(home, async (app) => {
       const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
       assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
       const [dialog] = await e2e.findWindows(home.env);
@@ -37,8 +36,6 @@ describe('page folder blocked by a file', () => {
       assert.deepEqual(await app.exit(), { code: 0, signal: null });
       assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
       assert.ok(!existsSync(join(home.app, 'webview')), 'the engine made a profile');
-    } finally {
-      app.kill();
-    }
+    }, e2e.startProbe);
   });
 });

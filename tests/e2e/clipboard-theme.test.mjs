@@ -17,14 +17,11 @@ describe('desktop integration', () => {
     const home = e2e.tempHome(display.display);
     const undo = await setup?.(home);
     try {
-      const { app, id } = await e2e.startLoaded(home);
-      try {
+      await e2e.withProgram(home, async (app, id) => {
         await body(app, home, id);
         await e2e.closeWindow(home.env, id);
         assert.equal((await app.exit()).code, 0);
-      } finally {
-        app.kill();
-      }
+      });
     } finally {
       await undo?.();
       await home.remove();

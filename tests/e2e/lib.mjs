@@ -5,6 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { startXvfb } from '../support/xvfb.mjs';
 
 const run = promisify(execFile);
 
@@ -22,38 +23,9 @@ if (!BIN || !PROBE || !XWIN)
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A private Xvfb; -displayfd lets the server pick a free display number itself, so
-// tests running side by side never race for one.
-export async function startDisplay() {
-  const server = spawn(
-    'Xvfb',
-    ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
-  );
-  let log = '';
-  server.stderr.on('data', (d) => (log += d));
-  const number = await new Promise((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start:\n${log}`)), WAIT_MS);
-    server.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) {
-        clearTimeout(timer);
-        resolve(text.trim());
-      }
-    });
-    server.on('exit', (code) => reject(new Error(`Xvfb exited (${code}):\n${log}`)));
-  });
-  const display = `:${number}`;
-  return {
-    display,
-    stop: async () => {
-      if (server.exitCode !== null) return;
-      const gone = new Promise((r) => server.on('exit', r));
-      server.kill('SIGTERM');
-      await gone;
-    },
-  };
+// A private Xvfb display of SCREEN's size.
+export function startDisplay() {
+  return startXvfb(SCREEN);
 }
 
 // Reads the first line a child writes to `stream`.
@@ -354,6 +326,23 @@ export async function startLoaded(home) {
   } catch (e) {
     app.kill();
     throw e;
+  }
+}
+
+// Start functions for withProgram that do not wait for anything.
+export const startProbe = (home) => ({ app: App.probe(home) });
+export const startReal = (home) => ({ app: App.real(home) });
+
+// Starts the program on `home` with `start` (by default the probe build, once its
+// window has loaded the page) and hands it to `body(app, id)`. However `body` ends,
+// the program is ended and awaited.
+export async function withProgram(home, body, start = startLoaded) {
+  const { app, id } = await start(home);
+  try {
+    return await body(app, id);
+  } finally {
+    app.kill();
+    await app.exited;
   }
 }
 

@@ -18,13 +18,14 @@ describe('unusual data folder paths', () => {
     it(`loads the page from ${JSON.stringify(join(c.name, c.base))}`, async () => {
       const home = e2e.tempHome(display.display, c);
       try {
-        const { app, id } = await e2e.startLoaded(home);
-        const url = (await app.waitFor(/^loaded (.*)$/))[1];
-        assert.ok(url.startsWith('file:///') && url.endsWith(c.encoded), url);
-        assert.equal(await app.evaluate("return document.getElementById('total').textContent"), '$110.26');
-        assert.ok(existsSync(join(home.app, 'webview')), 'profile not in the data folder');
-        await e2e.closeWindow(home.env, id);
-        assert.equal((await app.exit()).code, 0);
+        await e2e.withProgram(home, async (app, id) => {
+          const url = (await app.waitFor(/^loaded (.*)$/))[1];
+          assert.ok(url.startsWith('file:///') && url.endsWith(c.encoded), url);
+          assert.equal(await app.evaluate("return document.getElementById('total').textContent"), '$110.26');
+          assert.ok(existsSync(join(home.app, 'webview')), 'profile not in the data folder');
+          await e2e.closeWindow(home.env, id);
+          assert.equal((await app.exit()).code, 0);
+        });
       } finally {
         await home.remove();
       }

@@ -31,6 +31,7 @@ describe('first start', () => {
 
   after(async () => {
     app?.kill();
+    await app?.exited;
     await display?.stop();
     await home?.remove();
   });
@@ -129,13 +130,13 @@ describe('closing while the page still loads', () => {
   it('ends the program with exit status 0', async () => {
     const display = await e2e.startDisplay();
     const home = e2e.tempHome(display.display);
-    const app = e2e.App.real(home);
     try {
-      const [id] = await e2e.findWindows(home.env);
-      await e2e.closeWindow(home.env, id);
-      assert.deepEqual(await app.exit(), { code: 0, signal: null });
+      await e2e.withProgram(home, async (app) => {
+        const [id] = await e2e.findWindows(home.env);
+        await e2e.closeWindow(home.env, id);
+        assert.deepEqual(await app.exit(), { code: 0, signal: null });
+      }, e2e.startReal);
     } finally {
-      app.kill();
       await display.stop();
       await home.remove();
     }
