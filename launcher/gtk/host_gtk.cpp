@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 namespace tallimore {
 namespace {
@@ -113,6 +115,10 @@ public:
     if (!settings.debug)
       g_signal_connect(view_, "context-menu", G_CALLBACK(refuseContextMenu), nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onEngineGone), nullptr);
+    // The view shows the page and nothing else: a link, a script or a dropped file or
+    // address could otherwise replace it with a foreign page that sees the stored rates.
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(onPolicyDecision), this);
+    gtk_drag_dest_unset(GTK_WIDGET(view_));
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, settings.title.c_str());
@@ -153,6 +159,7 @@ public:
   }
 
   void navigate(const std::string &url) override {
+    pageUrl_ = url;
     if (view_)
       webkit_web_view_load_uri(view_, url.c_str());
   }
@@ -172,6 +179,7 @@ private:
   WebKitWebContext *context_ = nullptr;
   WebKitWebView *view_ = nullptr; // owned by the window
   GtkWindow *window_ = nullptr;   // owned by GTK until destroyed
+  std::string pageUrl_;
 
   void present(const std::string &token) {
     if (!window_)
@@ -189,6 +197,28 @@ private:
                                    x11ServerTime(gtk_widget_get_window(GTK_WIDGET(window_))));
     }
     hooks::windowPresented();
+  }
+
+  // The page's own URL, also with a fragment (a jump within the page), is the only
+  // place the view may go; no navigation opens another window.
+  bool isPage(std::string_view uri) const {
+    return !pageUrl_.empty() && uri.substr(0, uri.find('#')) == pageUrl_;
+  }
+
+  static gboolean onPolicyDecision(WebKitWebView *, WebKitPolicyDecision *decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+      return FALSE; // responses to allowed navigations: the engine's default
+    WebKitNavigationAction *action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        static_cast<GtkWebView *>(self)->isPage(uri ? uri : ""))
+      return FALSE;
+    webkit_policy_decision_ignore(decision);
+    hooks::navigationRefused(uri ? uri : "");
+    return TRUE;
   }
 
   static gboolean refuseContextMenu(WebKitWebView *, WebKitContextMenu *, GdkEvent *,

@@ -13,6 +13,7 @@ export const BIN = process.env.TALLIMORE_BIN;
 export const PROBE = process.env.TALLIMORE_PROBE;
 export const XWIN = process.env.TALLIMORE_XWIN;
 export const FAKE_PORTAL = process.env.TALLIMORE_FAKE_PORTAL;
+export const DRAG_SOURCE = process.env.TALLIMORE_DRAG_SOURCE;
 export const SCREEN = { width: 1280, height: 1024 };
 export const TITLE = 'Tallimore';
 export const APP_ID = 'org.tallimore.Tallimore';
@@ -126,16 +127,17 @@ export function tempHome(display, { name = 'home', base: baseName = 'data' } = {
   };
 }
 
-// The program under test. Output lines are kept; waitFor finds them, also ones that
-// arrived earlier. With the probe build, evaluate() runs an async function body in
-// the page and answers with its JSON result.
+// The program under test (or a helper program, with `args`). Output lines are kept;
+// waitFor finds them, also ones that arrived earlier. With the probe build, evaluate()
+// runs an async function body in the page and answers with its JSON result. Other
+// options go to spawn.
 export class App {
-  constructor(binary, env) {
+  constructor(binary, env, { args = [], ...options } = {}) {
     this.lines = [];
     this.stderr = '';
     this.waiters = [];
     this.sent = 0;
-    this.proc = spawn(binary, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.proc = spawn(binary, args, { env, stdio: ['pipe', 'pipe', 'pipe'], ...options });
     let partial = '';
     this.proc.stdout.on('data', (d) => {
       partial += d;
@@ -160,12 +162,12 @@ export class App {
     for (const w of [...this.waiters]) w();
   }
 
-  static probe(home) {
-    return new App(PROBE, home.env);
+  static probe(home, options) {
+    return new App(PROBE, home.env, options);
   }
 
-  static real(home) {
-    return new App(BIN, home.env);
+  static real(home, options) {
+    return new App(BIN, home.env, options);
   }
 
   // The first output line matching `pattern` (a RegExp), as its match.
@@ -316,8 +318,8 @@ export async function replaceText(env, text) {
 
 // Starts the probe build on `home`, waits for its window and the loaded page. A start
 // that fails leaves nothing running.
-export async function startLoaded(home) {
-  const app = App.probe(home);
+export async function startLoaded(home, options) {
+  const app = App.probe(home, options);
   try {
     const ids = await findWindows(home.env);
     if (ids.length !== 1) throw new Error(`expected one window "${TITLE}", found ${ids.length}`);
