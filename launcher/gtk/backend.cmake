@@ -23,6 +23,7 @@ add_custom_command(
 
 add_library(tallimore_host_gtk OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/host_gtk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/own_session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_time.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/embedded_icons.cpp)

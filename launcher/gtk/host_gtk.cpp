@@ -1,17 +1,21 @@
 // The web view host on Linux: a GTK 3 window filled by a WebKitGTK 4.1 view.
 #include "host.hpp"
 #include "icons.hpp"
+#include "own_session.hpp"
 #include "single_instance.hpp"
 #include "view_hooks.hpp"
 #include "x11_time.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tallimore {
 namespace {
@@ -141,9 +145,15 @@ public:
     gtk_window_present(window_);
 
     guard_->listen([this](const std::string &token) { present(token); });
+    // Ctrl+C, a closing terminal, a logout: close as the close button does, so that the
+    // engine writes what the page stored.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+      signalWatches_.push_back(g_unix_signal_add(signal, onCloseSignal, this));
   }
 
   ~GtkWebView() override {
+    for (const guint watch : signalWatches_)
+      g_source_remove(watch);
     destroy();
     guard_.reset(); // stop listening before the window's owner goes
     g_object_unref(context_);
@@ -180,6 +190,7 @@ private:
   WebKitWebView *view_ = nullptr; // owned by the window
   GtkWindow *window_ = nullptr;   // owned by GTK until destroyed
   std::string pageUrl_;
+  std::vector<guint> signalWatches_;
 
   void present(const std::string &token) {
     if (!window_)
@@ -219,6 +230,12 @@ private:
     webkit_policy_decision_ignore(decision);
     hooks::navigationRefused(uri ? uri : "");
     return TRUE;
+  }
+
+  static gboolean onCloseSignal(gpointer self) {
+    if (GtkWindow *window = static_cast<GtkWebView *>(self)->window_)
+      gtk_window_close(window);
+    return G_SOURCE_CONTINUE;
   }
 
   static gboolean refuseContextMenu(WebKitWebView *, WebKitContextMenu *, GdkEvent *,
@@ -314,6 +331,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<Host> makePlatformHost() { return std::make_unique<GtkHost>(); }
+std::unique_ptr<Host> makePlatformHost() {
+  continueInOwnSession();
+  return std::make_unique<GtkHost>();
+}
 
 } // namespace tallimore

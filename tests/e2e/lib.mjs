@@ -1,7 +1,7 @@
 // Shared helpers of the end-to-end tests: a private X display, a temporary home, the
 // program under test with its probe channel, and the X tools that look at its windows.
 import { execFile, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -225,8 +225,17 @@ export class App {
     return this.status;
   }
 
+  // Kills the program at once, with every process it started: the program proper runs
+  // in a child of the started process, in a session of its own.
   kill() {
-    if (!this.status) this.proc.kill('SIGKILL');
+    if (this.status) return;
+    for (const pid of [...descendants(this.proc.pid), this.proc.pid]) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // gone meanwhile
+      }
+    }
   }
 }
 
@@ -363,13 +372,37 @@ export async function typeElectricityRate(app, env, id, value) {
   }
 }
 
-// Process ids of the children of `pid` whose command line contains `name`.
-export async function children(pid, name) {
-  const out = await tool('ps', ['-o', 'pid=,args=', '--ppid', String(pid)], process.env).catch(
-    () => '',
-  );
-  return out
-    .split('\n')
-    .filter((l) => l.includes(name))
-    .map((l) => Number(l.trim().split(/\s+/)[0]));
+// Process ids of every live descendant of `pid`, read from /proc.
+function descendants(pid) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+    } catch {
+      continue; // gone meanwhile
+    }
+    // The command name may hold blanks and parentheses: the fields follow the last ')'.
+    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    children.set(ppid, [...(children.get(ppid) ?? []), Number(name)]);
+  }
+  const found = [];
+  for (let queue = [pid]; queue.length; ) {
+    const next = children.get(queue.shift()) ?? [];
+    found.push(...next);
+    queue.push(...next);
+  }
+  return found;
+}
+
+// Process ids of the descendants of `pid` whose command line contains `name`.
+export function children(pid, name) {
+  return descendants(pid).filter((p) => {
+    try {
+      return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes(name);
+    } catch {
+      return false;
+    }
+  });
 }
