@@ -135,6 +135,8 @@ public:
       setIcons(window_);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
+    // Before the view sees them: the desktop's usual keys for a document window.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
     if (settings.autoFocus) {
       g_signal_connect(window_, "notify::is-active", G_CALLBACK(onActiveChanged), view_);
       gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -230,6 +232,73 @@ private:
     webkit_policy_decision_ignore(decision);
     hooks::navigationRefused(uri ? uri : "");
     return TRUE;
+  }
+
+  // Ctrl+Q and Ctrl+W close, Ctrl+P prints the page (with its print style), Ctrl+plus,
+  // Ctrl+minus and Ctrl+0 zoom. F5 and Ctrl+R are swallowed: a reload would wipe what
+  // the user typed.
+  static gboolean onKeyPress(GtkWidget *, GdkEventKey *event, gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    // Shift is part of some layouts' plus key.
+    const bool ctrl = (modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (key == GDK_KEY_F5)
+      return TRUE;
+    if (!ctrl || !me->view_)
+      return FALSE;
+    switch (key) {
+    case GDK_KEY_q:
+    case GDK_KEY_w:
+      gtk_window_close(me->window_);
+      return TRUE;
+    case GDK_KEY_p:
+      me->print();
+      return TRUE;
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      me->zoom(+1);
+      return TRUE;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      me->zoom(-1);
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      webkit_web_view_set_zoom_level(me->view_, 1.0);
+      return TRUE;
+    case GDK_KEY_r:
+      return TRUE;
+    default:
+      return FALSE;
+    }
+  }
+
+  void print() {
+    WebKitPrintOperation *operation = webkit_print_operation_new(view_);
+    webkit_print_operation_run_dialog(operation, window_);
+    g_object_unref(operation);
+  }
+
+  // One step up or down the zoom levels browsers offer.
+  void zoom(int direction) {
+    static constexpr double levels[] = {0.5,  0.67, 0.8,  0.9, 1.0, 1.1,
+                                        1.25, 1.5,  1.75, 2.0, 2.5, 3.0};
+    const double now = webkit_web_view_get_zoom_level(view_);
+    double next = now;
+    if (direction > 0) {
+      for (const double level : levels)
+        if (level > now + 0.001) {
+          next = level;
+          break;
+        }
+    } else {
+      for (const double level : levels)
+        if (level < now - 0.001)
+          next = level;
+    }
+    webkit_web_view_set_zoom_level(view_, next);
   }
 
   static gboolean onCloseSignal(gpointer self) {
