@@ -24,6 +24,11 @@ namespace {
 // which is how desktops match the window to its launcher entry and icon.
 constexpr const char *appId = "org.tallimore.Tallimore";
 
+// The smallest window the user may make: the page's single-column layout still shows
+// the bill card's full width, charge names and amounts side by side.
+constexpr int minimumWidth = 420;
+constexpr int minimumHeight = 480;
+
 // gtk_init_check once per process; false when no display can be opened.
 bool displayReady() {
   static const bool ready = [] {
@@ -133,6 +138,7 @@ public:
       gtk_window_set_transient_for(window_, GTK_WINDOW(settings.parent));
     if (settings.iconResource != 0)
       setIcons(window_);
+    gtk_widget_set_size_request(GTK_WIDGET(view_), minimumWidth, minimumHeight);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
     // Before the view sees them: the desktop's usual keys for a document window.

@@ -57,6 +57,19 @@ describe('first start', () => {
     await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '1120', '860'], home.env);
   });
 
+  it('can be made no smaller than 420 × 480, where the bill card still shows its full width', async () => {
+    const hints = await e2e.property(home.env, id, 'WM_NORMAL_HINTS');
+    assert.match(hints, /program specified minimum size: 420 by 480/);
+    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '420', '480'], home.env);
+    await e2e.sleep(300);
+    const fit = await app.evaluate(
+      "const card = document.querySelector('.card.summary').getBoundingClientRect(); " +
+        'return [innerWidth, document.documentElement.scrollWidth, card.left >= 0 && card.right <= innerWidth]',
+    );
+    assert.deepEqual(fit, [420, 420, true]);
+    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '1120', '860'], home.env);
+  });
+
   it('carries the icon and the class of its desktop entry', async () => {
     // GTK sends the sizes smallest first, as many as fit one X request (here up to 128).
     const icon = await e2e.property(home.env, id, '_NET_WM_ICON');
