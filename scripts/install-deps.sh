@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config libgtest-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nodejs npm chromium
-  xvfb xauth xdotool x11-utils xclip imagemagick fonts-dejavu-core
+  xvfb xauth xdotool x11-utils xclip imagemagick fonts-dejavu-core libx11-protocol-perl
   desktop-file-utils appstream dbus-daemon procps
   g++-mingw-w64-x86-64 wine64
 )
