@@ -1,4 +1,5 @@
 // The web view host on Linux: a GTK 3 window filled by a WebKitGTK 4.1 view.
+#include "core.hpp"
 #include "host.hpp"
 #include "icons.hpp"
 #include "own_session.hpp"
@@ -347,9 +348,9 @@ private:
   }
 };
 
-// What a later start gets: the running program has been asked to show its window, so
-// this one has nothing to show and its run ends at once.
-class PresentedElsewhere final : public WebView {
+// What a start that opens no window gets (the running program shows its own, or the
+// profile cannot be guarded): its run ends at once.
+class NothingToShow final : public WebView {
 public:
   void setSize(int, int, SizeHint) override {}
   void navigate(const std::string &) override {}
@@ -375,12 +376,19 @@ public:
       return nullptr;
     }
     auto guard = std::make_unique<InstanceGuard>(settings.userDataFolder);
-    if (!guard->first()) {
+    switch (guard->lock()) {
+    case InstanceGuard::Lock::held:
+      break;
+    case InstanceGuard::Lock::heldElsewhere:
       // Still no second window when the running one does not answer: two engines on one
       // profile lose edited rates.
       if (!guard->knock(activationToken()))
         std::cerr << "Tallimore is already running but did not answer." << std::endl;
-      return std::make_unique<PresentedElsewhere>();
+      return std::make_unique<NothingToShow>();
+    case InstanceGuard::Lock::unavailable:
+      // Without the lock a second start would open the profile too.
+      msg(writeFailedMessage(settings.userDataFolder.parent_path()));
+      return std::make_unique<NothingToShow>();
     }
     static const bool once = (followDesktopColourScheme(), true);
     (void)once;

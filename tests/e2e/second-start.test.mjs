@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
+import net from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
@@ -98,6 +99,46 @@ describe('second start', () => {
       }, e2e.startProbe);
     } finally {
       holder.kill();
+    }
+  });
+});
+
+// What the running program answers on its socket: "ok" to exactly "present" or
+// "present <token>", nothing to any other line.
+function knock(socketPath, line) {
+  return new Promise((resolve, reject) => {
+    let reply = '';
+    const socket = net.connect(socketPath, () => socket.write(line));
+    socket.on('data', (d) => (reply += d));
+    socket.on('end', () => resolve(reply));
+    socket.on('error', reject);
+  });
+}
+
+describe('the knock', () => {
+  it('is answered only when it is the exact word', async () => {
+    const display = await e2e.startDisplay();
+    const home = e2e.tempHome(display.display);
+    try {
+      await e2e.withProgram(home, async (app) => {
+        const socket = join(home.app, 'webview.sock');
+        for (const [line, answered] of [
+          ['presently\n', false],
+          ['present-token\n', false],
+          ['Present\n', false],
+          ['present\n', true],
+          ['present token-1\n', true],
+        ]) {
+          const before = app.lines.filter((l) => l === 'presented').length;
+          assert.equal(await knock(socket, line), answered ? 'ok\n' : '', JSON.stringify(line));
+          await e2e.sleep(100);
+          const after = app.lines.filter((l) => l === 'presented').length;
+          assert.equal(after - before, answered ? 1 : 0, JSON.stringify(line));
+        }
+      });
+    } finally {
+      await display.stop();
+      await home.remove();
     }
   });
 });
