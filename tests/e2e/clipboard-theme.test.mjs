@@ -21,6 +21,7 @@ describe('desktop integration', () => {
         await body(app, home, id);
         await e2e.closeWindow(home.env, id);
         assert.equal((await app.exit()).code, 0);
+        assert.doesNotMatch(app.stderr, /CRITICAL/);
       });
     } finally {
       await undo?.();
@@ -51,7 +52,8 @@ describe('desktop integration', () => {
       '[Settings]\ngtk-application-prefer-dark-theme=1\n',
     );
   };
-  // The desktop's settings portal on a session bus of its own (0 none, 1 dark, 2 light).
+  // The desktop's settings portal on a session bus of its own (0 none, 1 dark, 2 light,
+  // "wrong": a reply of another type).
   const portal = (scheme, also) => async (home) => {
     also?.(home);
     const p = await e2e.startPortal(scheme);
@@ -66,6 +68,7 @@ describe('desktop integration', () => {
     { desktop: 'the portal preferring dark', setup: portal(1), isDark: true },
     { desktop: 'the portal preferring light over a dark GTK setting', setup: portal(2, preferDark), isDark: false },
     { desktop: 'the portal without preference and a dark GTK setting', setup: portal(0, preferDark), isDark: true },
+    { desktop: 'a portal answering with another type', setup: portal('wrong'), isDark: false },
   ]) {
     it(`shows the ${c.isDark ? 'dark' : 'light'} scheme with ${c.desktop}`, () =>
       withProgram(c.setup, async (app) => {
