@@ -112,8 +112,8 @@ public:
       g_unsetenv("WEBKIT_INSPECTOR_SERVER");
       g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
     }
-    const std::string data = settings.userDataFolder.string();
-    const std::string cache = (settings.userDataFolder / "cache").string();
+    const std::string &data = settings.userDataFolder;
+    const std::string cache = settings.userDataFolder + "/cache";
     WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(manager);
@@ -370,8 +370,7 @@ class GtkHost final : public Host {
 public:
   std::unique_ptr<WebView> create(const WindowSettings &settings) override {
     if (!displayReady()) {
-      // The launcher's message that follows is about the engine; say what is missing.
-      std::cerr << "Tallimore: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"
+      std::cerr << "Tallimore: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)"
                 << std::endl;
       return nullptr;
     }
