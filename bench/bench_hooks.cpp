@@ -5,6 +5,7 @@
 
 namespace tallimore::hooks {
 void viewCreated(GtkWindow *, WebKitWebView *view) { bench::reportLoad(view); }
+void navigationRefused(const char *) {}
 void contextMenuRefused() {}
 void messageShown(GtkWindow *, const char *) {}
 void windowPresented() {}

@@ -11,9 +11,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -293,17 +295,13 @@ private:
     static constexpr double levels[] = {0.5,  0.67, 0.8,  0.9, 1.0, 1.1,
                                         1.25, 1.5,  1.75, 2.0, 2.5, 3.0};
     const double now = webkit_web_view_get_zoom_level(view_);
+    const auto *const end = std::end(levels);
     double next = now;
     if (direction > 0) {
-      for (const double level : levels)
-        if (level > now + 0.001) {
-          next = level;
-          break;
-        }
-    } else {
-      for (const double level : levels)
-        if (level < now - 0.001)
-          next = level;
+      if (const auto *above = std::upper_bound(levels, end, now + 0.001); above != end)
+        next = *above;
+    } else if (const auto *below = std::lower_bound(levels, end, now - 0.001); below != levels) {
+      next = below[-1];
     }
     webkit_web_view_set_zoom_level(view_, next);
   }
@@ -384,10 +382,13 @@ public:
       if (!guard->knock(activationToken()))
         std::cerr << "Tallimore is already running but did not answer." << std::endl;
       return std::make_unique<NothingToShow>();
-    case InstanceGuard::Lock::unavailable:
-      // Without the lock a second start would open the profile too.
-      msg(writeFailedMessage(settings.userDataFolder.parent_path()));
+    case InstanceGuard::Lock::unavailable: {
+      // Without the lock a second start would open the profile too. The lock lives in
+      // the profile's folder, which could not be written.
+      const std::string &profile = settings.userDataFolder;
+      msg(writeFailedMessage(std::string_view(profile).substr(0, profile.rfind('/'))));
       return std::make_unique<NothingToShow>();
+    }
     }
     static const bool once = (followDesktopColourScheme(), true);
     (void)once;
