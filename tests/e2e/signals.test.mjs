@@ -35,4 +35,18 @@ describe('a signal to the whole process group', () => {
       }
     });
   }
+
+  it('ends the way the program itself ended when it is killed', async () => {
+    const home = e2e.tempHome(display.display);
+    try {
+      await e2e.withProgram(home, async (app) => {
+        // The started process only stands in for the program, which runs in its child.
+        const [program] = e2e.children(app.proc.pid, 'tallimore-probe');
+        process.kill(program, 'SIGKILL');
+        assert.deepEqual(await app.exit(), { code: null, signal: 'SIGKILL' });
+      });
+    } finally {
+      await home.remove();
+    }
+  });
 });
