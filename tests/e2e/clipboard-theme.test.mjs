@@ -63,11 +63,27 @@ describe('desktop integration', () => {
   let lightBackground;
   for (const c of [
     { desktop: 'no preference', setup: null, isDark: false },
-    { desktop: 'gtk-application-prefer-dark-theme in settings.ini', setup: preferDark, isDark: true },
-    { desktop: 'a dark GTK theme', setup: (home) => void (home.env.GTK_THEME = 'Adwaita:dark'), isDark: true },
+    {
+      desktop: 'gtk-application-prefer-dark-theme in settings.ini',
+      setup: preferDark,
+      isDark: true,
+    },
+    {
+      desktop: 'a dark GTK theme',
+      setup: (home) => void (home.env.GTK_THEME = 'Adwaita:dark'),
+      isDark: true,
+    },
     { desktop: 'the portal preferring dark', setup: portal(1), isDark: true },
-    { desktop: 'the portal preferring light over a dark GTK setting', setup: portal(2, preferDark), isDark: false },
-    { desktop: 'the portal without preference and a dark GTK setting', setup: portal(0, preferDark), isDark: true },
+    {
+      desktop: 'the portal preferring light over a dark GTK setting',
+      setup: portal(2, preferDark),
+      isDark: false,
+    },
+    {
+      desktop: 'the portal without preference and a dark GTK setting',
+      setup: portal(0, preferDark),
+      isDark: true,
+    },
     { desktop: 'a portal answering with another type', setup: portal('wrong'), isDark: false },
   ]) {
     it(`shows the ${c.isDark ? 'dark' : 'light'} scheme with ${c.desktop}`, () =>
@@ -75,7 +91,8 @@ describe('desktop integration', () => {
         assert.equal(await app.evaluate(dark), c.isDark);
         const bg = await app.evaluate(background);
         if (c.setup === null) lightBackground = bg;
-        else if (lightBackground) assert.equal(bg === lightBackground, !c.isDark, `background ${bg}`);
+        else if (lightBackground)
+          assert.equal(bg === lightBackground, !c.isDark, `background ${bg}`);
       }));
   }
 });

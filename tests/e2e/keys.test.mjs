@@ -62,7 +62,10 @@ describe('keys', () => {
     const shown = await app.evaluate(total);
     await key(home.env, 'ctrl+p');
     const [dialog] = await e2e.findWindows(home.env, 'Print');
-    assert.match(await e2e.property(home.env, dialog, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DIALOG/);
+    assert.match(
+      await e2e.property(home.env, dialog, '_NET_WM_WINDOW_TYPE'),
+      /_NET_WM_WINDOW_TYPE_DIALOG/,
+    );
     await e2e.closeWindow(home.env, dialog);
     for (let i = 0; i < 40 && (await e2e.viewable(home.env)).some((w) => w.id === dialog); i++)
       await e2e.sleep(50);

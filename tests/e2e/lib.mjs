@@ -180,15 +180,23 @@ export class App {
         }
         if (this.status)
           return done(() =>
-            reject(new Error(`exited ${JSON.stringify(this.status)} before ${pattern}\n` +
-              `stdout:\n${this.lines.join('\n')}\nstderr:\n${this.stderr}`)),
+            reject(
+              new Error(
+                `exited ${JSON.stringify(this.status)} before ${pattern}\n` +
+                  `stdout:\n${this.lines.join('\n')}\nstderr:\n${this.stderr}`,
+              ),
+            ),
           );
       };
       const timer = setTimeout(
         () =>
           done(() =>
-            reject(new Error(`no ${pattern} in ${ms} ms\nstdout:\n${this.lines.join('\n')}\n` +
-              `stderr:\n${this.stderr}`)),
+            reject(
+              new Error(
+                `no ${pattern} in ${ms} ms\nstdout:\n${this.lines.join('\n')}\n` +
+                  `stderr:\n${this.stderr}`,
+              ),
+            ),
           ),
         ms,
       );
@@ -263,7 +271,11 @@ export async function findWindows(env, title = TITLE) {
   const deadline = Date.now() + WAIT_MS;
   for (;;) {
     try {
-      const out = await tool('xdotool', ['search', '--sync', '--onlyvisible', '--name', `^${title}$`], env);
+      const out = await tool(
+        'xdotool',
+        ['search', '--sync', '--onlyvisible', '--name', `^${title}$`],
+        env,
+      );
       return out.split('\n').filter(Boolean).map(Number);
     } catch (e) {
       if (!/BadWindow/.test(e.stderr ?? '') || Date.now() > deadline) throw e;
@@ -316,7 +328,11 @@ export async function centreOf(app, env, windowId, selector) {
 }
 
 export async function click(env, [x, y], button = 1) {
-  await tool('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', String(button)], env);
+  await tool(
+    'xdotool',
+    ['mousemove', '--sync', String(x), String(y), 'click', String(button)],
+    env,
+  );
 }
 
 // Types into the focused field of the window: selects what is there and replaces it.
@@ -388,7 +404,7 @@ function descendants(pid) {
     children.set(ppid, [...(children.get(ppid) ?? []), Number(name)]);
   }
   const found = [];
-  for (let queue = [pid]; queue.length; ) {
+  for (let queue = [pid]; queue.length;) {
     const next = children.get(queue.shift()) ?? [];
     found.push(...next);
     queue.push(...next);

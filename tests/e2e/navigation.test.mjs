@@ -19,7 +19,8 @@ describe('the view stays on the page', () => {
     display = await e2e.startDisplay();
     home = e2e.tempHome(display.display);
     requests = [];
-    const elsewhere = '<!doctype html><title>Elsewhere</title><script>localStorage.clear()</script>';
+    const elsewhere =
+      '<!doctype html><title>Elsewhere</title><script>localStorage.clear()</script>';
     server = http.createServer((req, res) => {
       requests.push(req.url);
       res.end(elsewhere);
@@ -70,7 +71,10 @@ describe('the view stays on the page', () => {
   }
 
   const pageActions = [
-    { what: 'assigns location', act: (uri) => app.evaluate(`location.href = ${JSON.stringify(uri)}; return 1`) },
+    {
+      what: 'assigns location',
+      act: (uri) => app.evaluate(`location.href = ${JSON.stringify(uri)}; return 1`),
+    },
     { what: 'has a link followed', act: (uri) => clickLink(uri, '') },
     { what: 'has a link into a new window followed', act: (uri) => clickLink(uri, '_blank') },
   ];
@@ -86,12 +90,18 @@ describe('the view stays on the page', () => {
   for (const kind of ['file', 'web'])
     it(`ignores a ${kind} address dropped on the window`, () =>
       staysAfter(async () => {
-        const source = new e2e.App(e2e.DRAG_SOURCE, home.env, { args: [kind === 'file' ? local : web] });
+        const source = new e2e.App(e2e.DRAG_SOURCE, home.env, {
+          args: [kind === 'file' ? local : web],
+        });
         try {
           await source.waitFor(/^ready$/);
           const g = await e2e.geometry(home.env, id);
           const target = [g.x + g.width / 2, g.y + g.height / 2];
-          await e2e.tool('xdotool', ['mousemove', '--sync', '40', '40', 'mousedown', '1'], home.env);
+          await e2e.tool(
+            'xdotool',
+            ['mousemove', '--sync', '40', '40', 'mousedown', '1'],
+            home.env,
+          );
           // Step by step, so that the drag starts and the window hears it pass over.
           for (let i = 1; i <= 10; i++) {
             const at = target.map((t) => String(Math.round(40 + ((t - 40) * i) / 10)));

@@ -41,10 +41,14 @@ describe('second start', () => {
       await e2e.tool('xdotool', ['windowfocus', '--sync', String(otherId)], home.env);
       assert.notEqual(await focusedWindow(home.env), id);
 
-      await e2e.withProgram(home, async (second) => {
-        assert.deepEqual(await second.exit(), { code: 0, signal: null });
-        assert.equal(second.stderr, '');
-      }, e2e.startReal);
+      await e2e.withProgram(
+        home,
+        async (second) => {
+          assert.deepEqual(await second.exit(), { code: 0, signal: null });
+          assert.equal(second.stderr, '');
+        },
+        e2e.startReal,
+      );
       await app.waitFor(/^presented$/);
       for (let i = 0; i < 50 && (await focusedWindow(home.env)) !== id; i++) await e2e.sleep(100);
       assert.equal(await focusedWindow(home.env), id);
@@ -63,17 +67,25 @@ describe('second start', () => {
   });
 
   it('is not fooled by the files a killed program left behind', async () => {
-    await e2e.withProgram(home, async (killed) => {
-      await killed.waitFor(/^loaded /);
-      killed.kill();
-      await killed.exited;
-    }, e2e.startProbe);
+    await e2e.withProgram(
+      home,
+      async (killed) => {
+        await killed.waitFor(/^loaded /);
+        killed.kill();
+        await killed.exited;
+      },
+      e2e.startProbe,
+    );
     assert.ok(existsSync(join(home.app, 'webview.sock')), 'expected a stale socket');
 
     await e2e.withProgram(home, async (app, id) => {
-      await e2e.withProgram(home, async (second) => {
-        assert.deepEqual(await second.exit(), { code: 0, signal: null });
-      }, e2e.startReal);
+      await e2e.withProgram(
+        home,
+        async (second) => {
+          assert.deepEqual(await second.exit(), { code: 0, signal: null });
+        },
+        e2e.startReal,
+      );
       await app.waitFor(/^presented$/);
       await e2e.closeWindow(home.env, id);
       assert.equal((await app.exit()).code, 0);
@@ -92,11 +104,15 @@ describe('second start', () => {
         holder.stdout.once('data', resolve);
         holder.once('exit', () => reject(new Error('flock ended before it held the lock')));
       });
-      await e2e.withProgram(home, async (second) => {
-        assert.deepEqual(await second.exit(), { code: 0, signal: null });
-        assert.match(second.stderr, /^Tallimore is already running but did not answer\.$/m);
-        assert.ok(!second.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
-      }, e2e.startProbe);
+      await e2e.withProgram(
+        home,
+        async (second) => {
+          assert.deepEqual(await second.exit(), { code: 0, signal: null });
+          assert.match(second.stderr, /^Tallimore is already running but did not answer\.$/m);
+          assert.ok(!second.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+        },
+        e2e.startProbe,
+      );
     } finally {
       holder.kill();
     }

@@ -94,7 +94,10 @@ describe('first start', () => {
     const store = join(profile, 'localstorage', 'file__0.localstorage');
     for (let i = 0; i < 50 && !existsSync(store); i++) await e2e.sleep(100);
     assert.ok(existsSync(store), `no local storage at ${store}`);
-    for (const elsewhere of [join(home.base, e2e.APP_ID), join(home.env.XDG_CACHE_HOME, e2e.APP_ID)])
+    for (const elsewhere of [
+      join(home.base, e2e.APP_ID),
+      join(home.env.XDG_CACHE_HOME, e2e.APP_ID),
+    ])
       assert.ok(!existsSync(elsewhere), `engine data in ${elsewhere}`);
   });
 
@@ -144,11 +147,15 @@ describe('closing while the page still loads', () => {
     const display = await e2e.startDisplay();
     const home = e2e.tempHome(display.display);
     try {
-      await e2e.withProgram(home, async (app) => {
-        const [id] = await e2e.findWindows(home.env);
-        await e2e.closeWindow(home.env, id);
-        assert.deepEqual(await app.exit(), { code: 0, signal: null });
-      }, e2e.startReal);
+      await e2e.withProgram(
+        home,
+        async (app) => {
+          const [id] = await e2e.findWindows(home.env);
+          await e2e.closeWindow(home.env, id);
+          assert.deepEqual(await app.exit(), { code: 0, signal: null });
+        },
+        e2e.startReal,
+      );
     } finally {
       await display.stop();
       await home.remove();

@@ -23,7 +23,10 @@ export function startXvfb({ width = 1280, height = 1024, timeoutMs = 20000 } = {
       clearTimeout(timer);
       stop().then(() => reject(new Error(`Xvfb ${why}${log ? `:\n${log}` : ''}`)));
     };
-    const timer = setTimeout(() => fail(`gave no display number within ${timeoutMs} ms`), timeoutMs);
+    const timer = setTimeout(
+      () => fail(`gave no display number within ${timeoutMs} ms`),
+      timeoutMs,
+    );
     server.on('error', (e) => fail(`could not be started (${e.message})`));
     server.on('exit', (code, signal) => fail(`exited early (${signal ?? code})`));
     let text = '';
