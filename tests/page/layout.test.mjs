@@ -385,4 +385,31 @@ describe('theme and layout', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  test('a font request that never answers holds up neither the first paint nor the page', async () => {
+    const { context, page, errors } = await openPage(browser, { url: '' });
+    await page.route(/^https:\/\/fonts\.googleapis\.com\//, () => {}); // held open, never answered
+    await page.goto(PAGE_FILE_URL, { waitUntil: 'commit' });
+    await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0);
+    assert.equal(await page.textContent('#total'), '$110.26');
+    await page.fill('#elec', '250');
+    assert.equal(await page.textContent('#total'), '$118.79');
+    await page.click('#clear');
+    assert.equal(await page.textContent('#total'), '$54.90');
+    await page.click('.toggle[data-m="hw"]');
+    assert.equal(await page.textContent('.toggle[data-m="hw"]'), 'Enter usage directly');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('once the font stylesheet has arrived it applies to the screen', async () => {
+    const { context, page } = await openPage(browser, { url: '' });
+    await page.route(/^https:\/\/fonts\.googleapis\.com\//, (route) =>
+      route.fulfill({ contentType: 'text/css', body: ':root { --font-sheet: arrived; }' }),
+    );
+    await page.goto(PAGE_FILE_URL);
+    const seen = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--font-sheet'));
+    assert.equal(seen.trim(), 'arrived');
+    await context.close();
+  });
 });
