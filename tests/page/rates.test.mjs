@@ -217,3 +217,48 @@ describe('storage that fails', () => {
     });
   }
 });
+
+describe('saving', () => {
+  // Counts the writes that reach storage; window.failWrites makes that many fail first.
+  const countWrites = () => {
+    window.writes = 0;
+    window.failWrites = 0;
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (window.failWrites > 0) {
+        window.failWrites--;
+        throw new DOMException('full', 'QuotaExceededError');
+      }
+      window.writes++;
+      return setItem.call(this, key, value);
+    };
+  };
+
+  test('an edit that leaves every rate as it was writes nothing, yet Reset and a failed write never leave storage behind', async () => {
+    await withPage({ initScript: countWrites }, async ({ page }) => {
+      const field = '#rates input[data-k="elec"]';
+      const writes = () => page.evaluate(() => window.writes);
+      const withElec = (v) => INVOICE_TEXT.replace('"elec":0.165', `"elec":${v}`);
+      await openRates(page);
+      await page.fill(field, '0.2');
+      assert.deepEqual([await stored(page), await writes()], [withElec(0.2), 1]);
+      await page.fill(field, '0.20');
+      assert.equal(await writes(), 1, 'the same text is not written again');
+
+      // After Reset removed the item, the same edit must be stored again.
+      await page.click('#resetRates');
+      assert.equal(await stored(page), null);
+      await page.fill(field, '0.2');
+      assert.deepEqual([await stored(page), await writes()], [withElec(0.2), 2]);
+
+      // A failed write leaves the old text in storage: the same edit again is written.
+      await page.evaluate(() => (window.failWrites = 1));
+      await page.fill(field, '0.3');
+      assert.equal(await stored(page), withElec(0.2));
+      await page.fill(field, '0.30');
+      assert.equal(await stored(page), withElec(0.3));
+      await page.reload();
+      assert.equal(await page.inputValue(field), '0.3');
+    });
+  });
+});
