@@ -3,61 +3,123 @@
 #include "platform.hpp"
 
 #include <memory>
+#include <vector>
 
 namespace tallimore {
 
-namespace fs = std::filesystem;
-
-fs::path normalisePath(const fs::path &p) {
-  fs::path n = p.lexically_normal();
-  // "a/b/" keeps an empty last element after normalising; drop it, but keep a bare root.
-  if (!n.has_filename() && n.has_relative_path())
-    n = n.parent_path();
-  return n;
+namespace {
+bool isSeparator(char c, PathStyle style) {
+  return c == '/' || (style == PathStyle::Windows && c == '\\');
 }
 
-fs::path chooseWindowsBase(const std::optional<fs::path> &localAppData, const fs::path &temp) {
-  if (localAppData && localAppData->is_absolute())
-    return normalisePath(*localAppData);
-  return normalisePath(temp);
+char separatorOf(PathStyle style) { return style == PathStyle::Windows ? '\\' : '/'; }
+
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// `base` and `name` with one separator between them (none after a root that ends in one).
+std::string joinPath(std::string_view base, std::string_view name, PathStyle style) {
+  std::string joined(base);
+  if (!joined.empty() && !isSeparator(joined.back(), style))
+    joined += separatorOf(style);
+  joined += name;
+  return joined;
+}
+} // namespace
+
+bool isFullPath(std::string_view path, PathStyle style) {
+  if (style == PathStyle::Posix)
+    return !path.empty() && path.front() == '/';
+  const bool drive =
+      path.size() >= 3 && isDriveLetter(path[0]) && path[1] == ':' && isSeparator(path[2], style);
+  const bool network =
+      path.size() >= 2 && isSeparator(path[0], style) && isSeparator(path[1], style);
+  return drive || network;
 }
 
-fs::path chooseXdgBase(const std::optional<std::string> &xdgDataHome,
-                       const std::optional<std::string> &home, const fs::path &temp) {
-  if (xdgDataHome && fs::path(*xdgDataHome).is_absolute())
-    return normalisePath(*xdgDataHome);
-  if (home && fs::path(*home).is_absolute())
-    return normalisePath(fs::path(*home) / ".local" / "share");
-  return normalisePath(temp);
+std::string normalisePath(std::string_view path, PathStyle style) {
+  const char separator = separatorOf(style);
+  // The root as it will be written, and how many leading folders ".." may not take back
+  // (a network path's server and share).
+  std::string root;
+  std::size_t fixed = 0;
+  if (style == PathStyle::Windows && path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') {
+    root = path.substr(0, 2);
+    path.remove_prefix(2);
+    if (!path.empty() && isSeparator(path.front(), style))
+      root += separator;
+  } else if (style == PathStyle::Windows && isFullPath(path, style)) {
+    root = {separator, separator};
+    fixed = 2;
+  } else if (!path.empty() && isSeparator(path.front(), style)) {
+    root = separator;
+  }
+
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    std::size_t end = 0;
+    while (end < path.size() && !isSeparator(path[end], style))
+      ++end;
+    const std::string_view part = path.substr(0, end);
+    path.remove_prefix(end < path.size() ? end + 1 : end);
+    if (part.empty() || part == ".")
+      continue;
+    if (part == ".." && parts.size() > fixed && parts.back() != "..") {
+      parts.pop_back();
+    } else if (part == ".." && !root.empty() && parts.size() <= fixed) {
+      // Above a root is the root itself.
+    } else {
+      parts.push_back(part);
+    }
+  }
+
+  std::string normal = root;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0)
+      normal += separator;
+    normal += parts[i];
+  }
+  return normal;
 }
 
-AppPaths appPaths(const fs::path &base) {
+std::string chooseWindowsBase(const std::optional<std::string> &localAppData,
+                              std::string_view temp) {
+  if (localAppData && isFullPath(*localAppData, PathStyle::Windows))
+    return normalisePath(*localAppData, PathStyle::Windows);
+  return normalisePath(temp, PathStyle::Windows);
+}
+
+std::string chooseXdgBase(const std::optional<std::string> &xdgDataHome,
+                          const std::optional<std::string> &home, std::string_view temp) {
+  constexpr PathStyle posix = PathStyle::Posix;
+  if (xdgDataHome && isFullPath(*xdgDataHome, posix))
+    return normalisePath(*xdgDataHome, posix);
+  if (home && isFullPath(*home, posix))
+    return normalisePath(*home + "/.local/share", posix);
+  return normalisePath(temp, posix);
+}
+
+AppPaths appPaths(std::string_view base, PathStyle style) {
   AppPaths paths;
-  paths.appFolder = normalisePath(base / "Tallimore");
-  paths.pageFolder = paths.appFolder / "app";
-  paths.pageFile = paths.pageFolder / "index.html";
-  paths.userDataFolder = paths.appFolder / "webview";
+  paths.base = normalisePath(base, style);
+  paths.appFolder = joinPath(paths.base, appFolderName, style);
+  paths.pageFolder = joinPath(paths.appFolder, pageFolderName, style);
+  paths.pageFile = joinPath(paths.pageFolder, pageFileName, style);
+  paths.userDataFolder = joinPath(paths.appFolder, userDataFolderName, style);
   return paths;
 }
 
-bool deployPage(const AppPaths &paths, std::string_view page) { return writePage(paths, page); }
-
-std::string toUtf8(const fs::path &path) {
-  const std::u8string text = path.u8string();
-  return {reinterpret_cast<const char *>(text.data()), text.size()};
-}
-
-std::string fileUrl(std::string_view utf8Path) {
+std::string fileUrl(std::string_view path, PathStyle style) {
   static constexpr char hex[] = "0123456789ABCDEF";
   static constexpr std::string_view kept = "-_.~$&+,/:;=@";
+  const bool windows = style == PathStyle::Windows;
   std::string url = "file://";
-  // A POSIX path brings its own leading slash; any other (C:\..., \\server\share\...)
+  // A POSIX path brings its own leading slash; a Windows one (C:\..., \\server\share\...)
   // gets one in front, so a network path becomes file://///server/share/...
-  if (utf8Path.empty() || utf8Path.front() != '/')
+  if (windows || path.empty() || path.front() != '/')
     url += '/';
-  for (const char c : utf8Path) {
+  for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
+    if (windows && c == '\\') {
       url += '/';
     } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                kept.find(c) != std::string_view::npos) {
@@ -71,13 +133,11 @@ std::string fileUrl(std::string_view utf8Path) {
   return url;
 }
 
-std::string fileUrl(const fs::path &path) { return fileUrl(std::string_view(toUtf8(path))); }
-
-std::string writeFailedMessage(const fs::path &pageFolder) {
-  return "Could not write app files to " + toUtf8(pageFolder);
+std::string writeFailedMessage(std::string_view pageFolder) {
+  return "Could not write app files to " + std::string(pageFolder);
 }
 
-WindowSettings windowSettings(const fs::path &userDataFolder) {
+WindowSettings windowSettings(std::string_view userDataFolder) {
   WindowSettings settings;
   settings.parent = nullptr;
   settings.debug = false;
@@ -111,21 +171,19 @@ private:
 };
 } // namespace
 
-void startUp(Host &host, const fs::path &base, std::string_view page) {
-  const AppPaths paths = appPaths(base);
-  if (!deployPage(paths, page)) {
+void startUp(Host &host, std::string_view base, std::string_view page) {
+  const AppPaths paths = appPaths(base, nativePathStyle);
+  if (!writePage(paths, page)) {
     host.msg(writeFailedMessage(paths.pageFolder));
     return;
   }
   const WindowSettings settings = windowSettings(paths.userDataFolder);
   const std::unique_ptr<WebView> view = host.create(settings);
-  if (!view) {
-    host.msg(std::string(runtimeMissingMessage));
+  if (!view) // the host has told the user why
     return;
-  }
   const DestroyOnExit closeView(*view);
   view->setSize(settings.width, settings.height, SizeHint::None);
-  view->navigate(fileUrl(paths.pageFile));
+  view->navigate(fileUrl(paths.pageFile, nativePathStyle));
   view->run();
 }
 

@@ -1,10 +1,13 @@
-// The platform-neutral core of the launcher: where the app's files live, writing the
-// page, the page's URL, the two messages and the start-up procedure over the Host.
+// The platform-neutral core of the launcher: where the app's files live, the page's URL,
+// the write message and the start-up procedure over the Host.
+//
+// Paths are byte strings: on POSIX the file system's own bytes (any byte but NUL, not
+// necessarily UTF-8), on Windows UTF-8 text that the platform turns into UTF-16 at each
+// system call. The core only joins, normalises and encodes them.
 #pragma once
 
 #include "host.hpp"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,63 +20,63 @@ std::string_view embeddedPage();
 
 // --- Folders -------------------------------------------------------------------------
 
-// Lexically normalised, without doubled or trailing separators (a root stays a root).
-std::filesystem::path normalisePath(const std::filesystem::path &p);
+// How a path is spelt. Posix: "/" separates, a full path starts with "/". Windows: "\" or
+// "/" separate ("\" is written), a full path starts with a drive ("C:\") or is a network
+// path ("\\server\share").
+enum class PathStyle { Posix, Windows };
 
-// The base folder on Windows: the value of LocalAppData when it holds an absolute path,
+bool isFullPath(std::string_view path, PathStyle style);
+
+// Lexically normalised: no doubled or trailing separators, "." dropped and ".." taken
+// back where a folder precedes it (a root stays a root).
+std::string normalisePath(std::string_view path, PathStyle style);
+
+// The base folder on Windows: the value of LocalAppData when it holds a full path,
 // otherwise the temporary folder. Both results are normalised.
-std::filesystem::path chooseWindowsBase(const std::optional<std::filesystem::path> &localAppData,
-                                        const std::filesystem::path &temp);
+std::string chooseWindowsBase(const std::optional<std::string> &localAppData,
+                              std::string_view temp);
 
-// The base folder elsewhere (XDG base directories): XDG_DATA_HOME when it holds an
-// absolute path, else $HOME/.local/share when HOME is absolute, else the temporary
-// folder. An unset variable is std::nullopt. Results are normalised.
-std::filesystem::path chooseXdgBase(const std::optional<std::string> &xdgDataHome,
-                                    const std::optional<std::string> &home,
-                                    const std::filesystem::path &temp);
+// The base folder elsewhere (XDG base directories): XDG_DATA_HOME when it holds a full
+// path, else $HOME/.local/share when HOME is one, else the temporary folder. An unset
+// variable is std::nullopt. Results are normalised.
+std::string chooseXdgBase(const std::optional<std::string> &xdgDataHome,
+                          const std::optional<std::string> &home, std::string_view temp);
+
+inline constexpr char appFolderName[] = "Tallimore";
+inline constexpr char pageFolderName[] = "app";
+inline constexpr char pageFileName[] = "index.html";
+inline constexpr char userDataFolderName[] = "webview";
 
 struct AppPaths {
-  std::filesystem::path appFolder;      // B/Tallimore
-  std::filesystem::path pageFolder;     // B/Tallimore/app
-  std::filesystem::path pageFile;       // B/Tallimore/app/index.html
-  std::filesystem::path userDataFolder; // B/Tallimore/webview
+  std::string base;           // B
+  std::string appFolder;      // B/Tallimore
+  std::string pageFolder;     // B/Tallimore/app
+  std::string pageFile;       // B/Tallimore/app/index.html
+  std::string userDataFolder; // B/Tallimore/webview
 };
 
-AppPaths appPaths(const std::filesystem::path &base);
-
-// Creates the page folder (with its missing parents) and writes `page` into the page
-// file (see writePage in platform.hpp for what is refused). False when the page file
-// could not be written completely.
-bool deployPage(const AppPaths &paths, std::string_view page);
+AppPaths appPaths(std::string_view base, PathStyle style);
 
 // --- URL and messages ----------------------------------------------------------------
 
-// The file URL of a full path given as UTF-8 text: backslashes become slashes, a slash
-// is put in front unless the path starts with one (a POSIX path), and every byte outside
-// A-Z a-z 0-9 - _ . ~ $ & + , / : ; = @ is written as %XX (upper-case hex).
-std::string fileUrl(std::string_view utf8Path);
-std::string fileUrl(const std::filesystem::path &path);
-
-// A path as UTF-8 text (the native form; on Windows converted from UTF-16).
-std::string toUtf8(const std::filesystem::path &path);
-
-inline constexpr std::string_view runtimeMissingMessage =
-    "This app needs the Microsoft Edge WebView2 Runtime, which is built into Windows 11 and "
-    "most Windows 10 PCs.\n\nDownload it free from:\n"
-    "https://developer.microsoft.com/microsoft-edge/webview2/";
+// The file URL of a full path. Every byte outside A-Z a-z 0-9 - _ . ~ $ & + , / : ; = @
+// is written as %XX (upper-case hex). A Windows path has its backslashes turned into
+// slashes and gets a slash in front (C:\x -> file:///C:/x, \\srv\x -> file://///srv/x);
+// in a POSIX path a backslash is an ordinary character (%5C).
+std::string fileUrl(std::string_view path, PathStyle style);
 
 // "Could not write app files to " and the page folder's path.
-std::string writeFailedMessage(const std::filesystem::path &pageFolder);
+std::string writeFailedMessage(std::string_view pageFolder);
 
 // The settings the window is created with for a given user-data folder.
-WindowSettings windowSettings(const std::filesystem::path &userDataFolder);
+WindowSettings windowSettings(std::string_view userDataFolder);
 
 // --- Start-up ------------------------------------------------------------------------
 
-// The launcher's whole run with base folder `base`: deploy the page, create the window
-// (or say why not), size it, navigate to the page and run it until it is closed. Once
-// the window exists it is destroyed on every way out, exceptions included; exceptions
-// from the host propagate after that.
-void startUp(Host &host, const std::filesystem::path &base, std::string_view page);
+// The launcher's whole run with base folder `base`: write the page, create the window
+// (the host says why when it cannot), size it, navigate to the page and run it until it
+// is closed. Once the window exists it is destroyed on every way out, exceptions
+// included; exceptions from the host propagate after that.
+void startUp(Host &host, std::string_view base, std::string_view page);
 
 } // namespace tallimore

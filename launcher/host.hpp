@@ -3,7 +3,6 @@
 // its own folder; the build picks the backend by the source files it compiles.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,10 +11,10 @@ namespace tallimore {
 // What a window is created with. The values live in windowSettings() (core.hpp); the
 // members here are only value-initialised, so that nothing is left indeterminate.
 struct WindowSettings {
-  void *parent = nullptr;               // owner window; none: a new top-level window
-  bool debug{};                         // the engine's default context menu, developer tools
-  std::filesystem::path userDataFolder; // the engine's profile (local storage)
-  bool autoFocus{};                     // activating the window focuses the page
+  void *parent = nullptr;     // owner window; none: a new top-level window
+  bool debug{};               // the engine's default context menu, developer tools
+  std::string userDataFolder; // the engine's profile (local storage); a path (core.hpp)
+  bool autoFocus{};           // activating the window focuses the page
   std::string title;
   int width{};
   int height{};
@@ -42,8 +41,8 @@ public:
 class Host {
 public:
   virtual ~Host() = default;
-  // A visible, focused window filled by the engine, or nullptr when the engine
-  // could not be started.
+  // A visible, focused window filled by the engine, or nullptr when there is none; the
+  // host has then told the user why (on Windows: the WebView2 Runtime is missing).
   virtual std::unique_ptr<WebView> create(const WindowSettings &settings) = 0;
   // A modal warning titled "Tallimore" with one OK button; returns when dismissed.
   virtual void msg(const std::string &text) = 0;

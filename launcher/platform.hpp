@@ -2,16 +2,19 @@
 // source file (platform_posix.cpp, platform_win32.cpp); the build compiles one of them.
 #pragma once
 
-#include <filesystem>
+#include "core.hpp"
+
+#include <string>
 #include <string_view>
 
 namespace tallimore {
 
-struct AppPaths; // core.hpp
+// How this system spells paths.
+extern const PathStyle nativePathStyle;
 
 // The base folder B, looked up in the environment (see chooseWindowsBase and
 // chooseXdgBase in core.hpp for the rules). Empty when no full path can be found.
-std::filesystem::path baseFolder();
+std::string baseFolder();
 
 // Writes `page` to paths.pageFile: the base folder is made with any missing parents,
 // then the app and page folders (permission bits 755 asked), then the page file is

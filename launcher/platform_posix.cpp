@@ -11,13 +11,12 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
 namespace tallimore {
 
-namespace fs = std::filesystem;
+const PathStyle nativePathStyle = PathStyle::Posix;
 
 namespace {
 std::optional<std::string> environmentValue(const char *name) {
@@ -50,14 +49,11 @@ private:
 
 // The base folder, made with any missing parents. It and its parents are taken as they
 // are (links followed): they are the user's, or a system folder such as /tmp.
-Fd openBase(const fs::path &base) {
-  fs::path prefix;
-  for (const fs::path &part : base) {
-    prefix /= part;
-    if (prefix == prefix.root_path())
-      continue;
-    ::mkdir(prefix.c_str(), 0755); // an existing folder is fine; other failures show below
-  }
+Fd openBase(const std::string &base) {
+  for (std::size_t end = base.find('/', 1); end != std::string::npos; end = base.find('/', end + 1))
+    ::mkdir(base.substr(0, end).c_str(),
+            0755); // an existing folder is fine; other failures show below
+  ::mkdir(base.c_str(), 0755);
   return Fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
@@ -88,37 +84,32 @@ bool writeAll(const Fd &file, std::string_view bytes) {
 }
 } // namespace
 
-fs::path baseFolder() {
-  std::error_code error;
-  fs::path temp = fs::temp_directory_path(error);
-  if (error || !temp.is_absolute())
+std::string baseFolder() {
+  std::string temp = environmentValue("TMPDIR").value_or("");
+  if (!isFullPath(temp, PathStyle::Posix))
     temp = "/tmp";
   return chooseXdgBase(environmentValue("XDG_DATA_HOME"), environmentValue("HOME"), temp);
 }
 
 bool writePage(const AppPaths &paths, std::string_view page) {
-  // The page file, its folder and the app folder are each one step below the next.
-  const fs::path &file = paths.pageFile;
-  const fs::path pageFolder = file.parent_path();
-  const fs::path appFolder = pageFolder.parent_path();
-  const fs::path base = appFolder.parent_path();
-  if (!base.is_absolute()) // a relative path would land in whatever folder we started in
+  // A relative path would land in whatever folder we started in.
+  if (!isFullPath(paths.base, PathStyle::Posix))
     return false;
 
-  const Fd baseFd = openBase(base);
+  const Fd baseFd = openBase(paths.base);
   if (!baseFd.valid())
     return false;
-  const Fd appFd = ownFolderAt(baseFd, appFolder.filename().c_str());
+  const Fd appFd = ownFolderAt(baseFd, appFolderName);
   if (!appFd.valid())
     return false;
-  const Fd pageFd = ownFolderAt(appFd, pageFolder.filename().c_str());
+  const Fd pageFd = ownFolderAt(appFd, pageFolderName);
   if (!pageFd.valid())
     return false;
 
   // O_NOFOLLOW: a symbolic link fails. O_NONBLOCK: a FIFO fails instead of blocking (no
   // effect on plain files). Truncation waits until the file is known to be a plain file
   // of this account.
-  Fd out(::openat(pageFd.get(), file.filename().c_str(),
+  Fd out(::openat(pageFd.get(), pageFileName,
                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
   if (!out.valid())
     return false;

@@ -18,6 +18,11 @@ namespace {
 
 constexpr wchar_t windowClassName[] = L"TallimoreWindow";
 constexpr wchar_t messageCaption[] = L"Tallimore";
+// What the user is told when the engine cannot be started.
+constexpr char runtimeMissingMessage[] =
+    "This app needs the Microsoft Edge WebView2 Runtime, which is built into Windows 11 and "
+    "most Windows 10 PCs.\n\nDownload it free from:\n"
+    "https://developer.microsoft.com/microsoft-edge/webview2/";
 
 // UTF-8 to UTF-16 (invalid bytes become U+FFFD).
 std::wstring widen(std::string_view utf8) {
@@ -106,7 +111,7 @@ class Win32WebView final : public WebView {
 public:
   explicit Win32WebView(const WindowSettings &settings)
       : debug_(settings.debug), autoFocus_(settings.autoFocus),
-        userDataFolder_(settings.userDataFolder.wstring()), handler_(new StartHandler(this)) {}
+        userDataFolder_(widen(settings.userDataFolder)), handler_(new StartHandler(this)) {}
   Win32WebView(const Win32WebView &) = delete;
   Win32WebView &operator=(const Win32WebView &) = delete;
 
@@ -433,9 +438,11 @@ public:
 
   std::unique_ptr<WebView> create(const WindowSettings &settings) override {
     auto view = std::make_unique<Win32WebView>(settings);
-    if (!view->open(settings) || !view->startEngine())
-      return nullptr;
-    return view;
+    if (view->open(settings) && view->startEngine())
+      return view;
+    view.reset(); // the window goes before the message is shown
+    msg(runtimeMissingMessage);
+    return nullptr;
   }
 
   void msg(const std::string &text) override {

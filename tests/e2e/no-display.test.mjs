@@ -22,11 +22,14 @@ function runWithoutDisplay(prepare) {
 }
 
 describe('no display', () => {
-  it('reports that the window cannot be shown on standard error and exits 0', () => {
+  it('says that no display could be opened, and nothing about the Windows engine, and exits 0', () => {
     const r = runWithoutDisplay();
     assert.equal(r.signal, null);
     assert.equal(r.status, 0);
-    assert.match(r.stderr, /^Tallimore: cannot open a display/);
+    assert.equal(
+      r.stderr,
+      'Tallimore: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n',
+    );
   });
 
   it('reports an unwritable page folder on standard error and exits 0', () => {

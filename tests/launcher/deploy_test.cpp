@@ -2,6 +2,7 @@
 // Failures are made real even when the tests run as root (who ignores permission bits):
 // those cases run in a child process that has dropped to the account nobody.
 #include "core.hpp"
+#include "platform.hpp"
 
 #include "support.hpp"
 
@@ -46,16 +47,15 @@ TEST(Deploy, WritesTheEmbeddedBytesWithMissingParents) {
   const fs::path base = temp.path() / "new" / "base";
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, base, embeddedPage());
+  startUp(host, base.native(), embeddedPage());
   EXPECT_EQ(test::readFile(base / "Tallimore" / "app" / "index.html"), embeddedPage());
-  EXPECT_FALSE(fs::exists(base / "Tallimore" / "webview")) << "the engine makes its profile";
 }
 
 TEST(Deploy, AsksForMode755Folders644File) {
   const TempFolder temp;
   const fs::path base = temp.path() / "base";
   const mode_t old = ::umask(0);
-  const bool written = deployPage(appPaths(base), "<p>x</p>");
+  const bool written = writePage(appPaths(base.native(), PathStyle::Posix), "<p>x</p>");
   ::umask(old);
   ASSERT_TRUE(written);
   for (const fs::path &folder : {base, base / "Tallimore", base / "Tallimore" / "app"})
@@ -68,14 +68,14 @@ TEST(Deploy, SecondStartRewritesAChangedPage) {
   const fs::path page = temp.path() / "Tallimore" / "app" / "index.html";
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, temp.path(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage());
   test::writeFile(page, std::string(embeddedPage()) + "<script>tampered()</script>" +
                             std::string(100000, 'x'));
-  startUp(host, temp.path(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage());
   EXPECT_EQ(test::readFile(page), embeddedPage()) << "rewritten and truncated";
 
   test::writeFile(page, "");
-  ASSERT_TRUE(deployPage(appPaths(temp.path()), "short"));
+  ASSERT_TRUE(writePage(appPaths(temp.path().native(), PathStyle::Posix), "short"));
   EXPECT_EQ(test::readFile(page), "short");
 }
 
@@ -84,7 +84,7 @@ TEST(DeployFails, FileWhereThePageFolderShouldBe) {
   fs::create_directories(temp.path() / "Tallimore");
   test::writeFile(temp.path() / "Tallimore" / "app", "a file");
   FakeHost host;
-  startUp(host, temp.path(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage());
   EXPECT_EQ(joined(host.log), writeFailure(temp.path()));
   EXPECT_EQ(test::readFile(temp.path() / "Tallimore" / "app"), "a file");
 }
@@ -123,7 +123,7 @@ TEST(DeployFails, NotAPlainFileAtThePagePath) {
     const test::ChildResult child = test::runInChild(
         [&] {
           FakeHost host;
-          startUp(host, temp.path(), embeddedPage());
+          startUp(host, temp.path().native(), embeddedPage());
           return joined(host.log);
         },
         false);
@@ -142,7 +142,7 @@ void expectWriteFailsAsNobody(const fs::path &base) {
   const test::ChildResult child = test::runInChild(
       [&] {
         FakeHost host;
-        startUp(host, base, embeddedPage());
+        startUp(host, base.native(), embeddedPage());
         return joined(host.log);
       },
       true);
@@ -224,7 +224,7 @@ TEST(DeployFails, FolderPlantedByAnotherAccount) {
     fs::create_directories(elsewhere);
     c.plant(base / "Tallimore" / "app", elsewhere);
     FakeHost host;
-    startUp(host, base, embeddedPage());
+    startUp(host, base.native(), embeddedPage());
     EXPECT_EQ(joined(host.log), writeFailure(base));
     EXPECT_EQ(pageFilesUnder(temp.path()), std::vector<fs::path>{});
     EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -241,7 +241,7 @@ TEST(DeployFails, BaseFolderNotAFullPath) {
         if (::chdir(temp.path().c_str()) != 0)
           throw std::runtime_error("chdir failed");
         FakeHost host;
-        startUp(host, fs::path(), embeddedPage());
+        startUp(host, "", embeddedPage());
         return joined(host.log);
       },
       false);
@@ -261,14 +261,14 @@ TEST(DeployAsNobody, SucceedsInItsOwnFolder) {
       [&] {
         FakeHost host;
         host.engineStarts = false;
-        startUp(host, base, embeddedPage());
+        startUp(host, base.native(), embeddedPage());
         return joined(host.log);
       },
       true);
   if (child.cannotDrop)
     GTEST_SKIP() << child.error;
   ASSERT_TRUE(child.completed) << child.error;
-  EXPECT_EQ(child.output, "create\nmsg " + std::string(runtimeMissingMessage) + "\n");
+  EXPECT_EQ(child.output, "create\n");
   EXPECT_EQ(test::readFile(base / "Tallimore" / "app" / "index.html"), embeddedPage());
 }
 
@@ -308,7 +308,7 @@ TEST(DeployFails, ShortWrite) {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
           throw std::runtime_error("setrlimit failed");
         FakeHost host;
-        startUp(host, temp.path(), page);
+        startUp(host, temp.path().native(), page);
         return joined(host.log);
       },
       false);

@@ -11,7 +11,6 @@
 namespace tallimore {
 namespace {
 
-namespace fs = std::filesystem;
 using std::nullopt;
 
 struct XdgCase {
@@ -39,27 +38,38 @@ TEST(BaseFolder, XdgTable) {
       {"root", "/", "/home/ann", "/tmp", "/"},
   };
   for (const XdgCase &c : cases)
-    EXPECT_EQ(chooseXdgBase(c.xdgDataHome, c.home, c.temp), fs::path(c.expected)) << c.name;
+    EXPECT_EQ(chooseXdgBase(c.xdgDataHome, c.home, c.temp), c.expected) << c.name;
 }
 
 struct WindowsCase {
   const char *name;
-  std::optional<fs::path> localAppData;
+  std::optional<std::string> localAppData;
+  std::string temp;
   std::string expected;
 };
 
-// Windows rules with POSIX paths standing in (the decision is the same on either).
 TEST(BaseFolder, LocalAppDataTable) {
+  const std::string temp = R"(C:\Users\ann\AppData\Local\Temp\)";
   const WindowsCase cases[] = {
-      {"set", fs::path("/Users/ann/AppData/Local"), "/Users/ann/AppData/Local"},
-      {"unset", nullopt, "/temp"},
-      {"empty", fs::path(""), "/temp"},
-      {"relative", fs::path("AppData"), "/temp"},
-      {"trailing separator", fs::path("/Users/ann/Local/"), "/Users/ann/Local"},
+      {"set", R"(C:\Users\ann\AppData\Local)", temp, R"(C:\Users\ann\AppData\Local)"},
+      {"unset", nullopt, temp, R"(C:\Users\ann\AppData\Local\Temp)"},
+      {"empty", "", temp, R"(C:\Users\ann\AppData\Local\Temp)"},
+      {"relative", "AppData", temp, R"(C:\Users\ann\AppData\Local\Temp)"},
+      {"rooted but no drive", R"(\Users\ann)", temp, R"(C:\Users\ann\AppData\Local\Temp)"},
+      {"drive but relative", "C:Users", temp, R"(C:\Users\ann\AppData\Local\Temp)"},
+      {"trailing separator", R"(D:\Local\)", temp, R"(D:\Local)"},
+      {"forward and doubled separators", "D:/Local//x/", temp, R"(D:\Local\x)"},
+      {"dot segments", R"(D:\a\.\b\..\c)", temp, R"(D:\a\c)"},
+      {"above the drive's root", R"(D:\..\a)", temp, R"(D:\a)"},
+      {"drive root", "D:\\", temp, "D:\\"},
+      {"network path", R"(\\srv\share\ann\)", temp, R"(\\srv\share\ann)"},
+      {"network path keeps server and share", R"(\\srv\share\..\..\x)", temp, R"(\\srv\share\x)"},
+      {"non-ASCII user name", "C:\\Users\\\xC5\x81ukasz \xE7\x8E\x8B\\AppData\\Local", temp,
+       "C:\\Users\\\xC5\x81ukasz \xE7\x8E\x8B\\AppData\\Local"},
+      {"no temporary folder either", nullopt, "", ""},
   };
   for (const WindowsCase &c : cases)
-    EXPECT_EQ(chooseWindowsBase(c.localAppData, "/temp/"), fs::path(c.expected)) << c.name;
-  EXPECT_EQ(chooseWindowsBase(nullopt, fs::path()), fs::path()) << "no temporary folder either";
+    EXPECT_EQ(chooseWindowsBase(c.localAppData, c.temp), c.expected) << c.name;
 }
 
 // Sets or unsets an environment variable for one scope.
@@ -83,30 +93,43 @@ TEST(BaseFolder, ReadsTheEnvironment) {
   {
     const ScopedEnv xdg("XDG_DATA_HOME", "/srv/data/");
     const ScopedEnv home("HOME", "/home/ann");
-    EXPECT_EQ(baseFolder(), fs::path("/srv/data"));
+    EXPECT_EQ(baseFolder(), "/srv/data");
   }
   {
     const ScopedEnv xdg("XDG_DATA_HOME", nullptr);
     const ScopedEnv home("HOME", "/home/ann");
-    EXPECT_EQ(baseFolder(), fs::path("/home/ann/.local/share"));
+    EXPECT_EQ(baseFolder(), "/home/ann/.local/share");
   }
   {
     const ScopedEnv xdg("XDG_DATA_HOME", nullptr);
     const ScopedEnv home("HOME", nullptr);
     const ScopedEnv tmp("TMPDIR", "/");
-    EXPECT_EQ(baseFolder(), fs::path("/"));
+    EXPECT_EQ(baseFolder(), "/");
   }
 }
 
+struct AppPathsCase {
+  const char *base;
+  PathStyle style;
+  std::string pageFile;
+  std::string userDataFolder;
+};
+
 TEST(AppPaths, UnderTheBaseFolder) {
-  for (const char *base : {"/b", "/b/", "/b//"}) {
-    const AppPaths p = appPaths(base);
-    EXPECT_EQ(p.appFolder.string(), "/b/Tallimore") << base;
-    EXPECT_EQ(p.pageFolder.string(), "/b/Tallimore/app") << base;
-    EXPECT_EQ(p.pageFile.string(), "/b/Tallimore/app/index.html") << base;
-    EXPECT_EQ(p.userDataFolder.string(), "/b/Tallimore/webview") << base;
+  const AppPathsCase cases[] = {
+      {"/b", PathStyle::Posix, "/b/Tallimore/app/index.html", "/b/Tallimore/webview"},
+      {"/b//", PathStyle::Posix, "/b/Tallimore/app/index.html", "/b/Tallimore/webview"},
+      {"/", PathStyle::Posix, "/Tallimore/app/index.html", "/Tallimore/webview"},
+      {"/a\\b", PathStyle::Posix, "/a\\b/Tallimore/app/index.html", "/a\\b/Tallimore/webview"},
+      {R"(C:\b\)", PathStyle::Windows, R"(C:\b\Tallimore\app\index.html)",
+       R"(C:\b\Tallimore\webview)"},
+      {"C:\\", PathStyle::Windows, R"(C:\Tallimore\app\index.html)", R"(C:\Tallimore\webview)"},
+  };
+  for (const AppPathsCase &c : cases) {
+    const AppPaths p = appPaths(c.base, c.style);
+    EXPECT_EQ(p.pageFile, c.pageFile) << c.base;
+    EXPECT_EQ(p.userDataFolder, c.userDataFolder) << c.base;
   }
-  EXPECT_EQ(appPaths("/").pageFile.string(), "/Tallimore/app/index.html");
 }
 
 } // namespace

@@ -18,22 +18,19 @@ using test::FakeHost;
 using test::TempFolder;
 using Log = std::vector<std::string>;
 
-TEST(StartUp, EngineMissingShowsTheRuntimeMessageOnly) {
+// Without an engine the host has told the user why: the start-up asks nothing more.
+TEST(StartUp, NoEngineEndsTheRun) {
   const TempFolder temp;
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, temp.path(), embeddedPage());
-  EXPECT_EQ(host.log, (Log{"create", "msg " + std::string(runtimeMissingMessage)}));
-  EXPECT_EQ(runtimeMissingMessage,
-            "This app needs the Microsoft Edge WebView2 Runtime, which is built into Windows 11 "
-            "and most Windows 10 PCs.\n\nDownload it free from:\n"
-            "https://developer.microsoft.com/microsoft-edge/webview2/");
+  startUp(host, temp.path().native(), embeddedPage());
+  EXPECT_EQ(host.log, (Log{"create"}));
 }
 
 TEST(StartUp, SizesNavigatesRunsAndDestroysInOrder) {
   const TempFolder temp;
   FakeHost host;
-  startUp(host, temp.path(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage());
   const std::string url = "file://" + temp.path().string() + "/Tallimore/app/index.html";
   EXPECT_EQ(host.log,
             (Log{"create", "setSize 1120 860 0", "navigate " + url, "run", "destroy", "release"}));
@@ -43,7 +40,7 @@ TEST(StartUp, UrlOfAPageUnderAnUnusualFolder) {
   const TempFolder temp;
   const fs::path base = temp.path() / "Home User" / "Zo\xC3\xAB #1";
   FakeHost host;
-  startUp(host, base, embeddedPage());
+  startUp(host, base.native(), embeddedPage());
   ASSERT_GE(host.log.size(), 3u);
   EXPECT_EQ(host.log[2], "navigate file://" + temp.path().string() +
                              "/Home%20User/Zo%C3%AB%20%231/Tallimore/app/index.html");
@@ -52,12 +49,12 @@ TEST(StartUp, UrlOfAPageUnderAnUnusualFolder) {
 TEST(StartUp, WindowSettings) {
   const TempFolder temp;
   FakeHost host;
-  startUp(host, temp.path(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage());
   ASSERT_TRUE(host.settings);
   const WindowSettings &s = *host.settings;
   EXPECT_EQ(s.parent, nullptr);
   EXPECT_FALSE(s.debug);
-  EXPECT_EQ(s.userDataFolder, temp.path() / "Tallimore" / "webview");
+  EXPECT_EQ(s.userDataFolder, (temp.path() / "Tallimore" / "webview").native());
   EXPECT_TRUE(s.autoFocus);
   EXPECT_EQ(s.title, "Tallimore");
   EXPECT_EQ(s.width, 1120);
@@ -87,7 +84,7 @@ TEST(StartUp, DestroysOnceWhenAStepThrows) {
     EXPECT_THROW(
         {
           try {
-            startUp(host, temp.path(), embeddedPage());
+            startUp(host, temp.path().native(), embeddedPage());
           } catch (const std::runtime_error &e) {
             EXPECT_EQ(std::string(e.what()), c.step);
             throw;
@@ -108,7 +105,7 @@ TEST(StartUp, DestroyThatThrowsIsContained) {
   const TempFolder temp;
   FakeHost host;
   host.throwIn = "destroy";
-  EXPECT_NO_THROW(startUp(host, temp.path(), embeddedPage()));
+  EXPECT_NO_THROW(startUp(host, temp.path().native(), embeddedPage()));
   EXPECT_EQ(host.log.back(), "release");
 }
 

@@ -11,57 +11,60 @@ namespace {
 
 struct UrlCase {
   const char *name;
+  PathStyle style;
   std::string path;
   std::string url;
 };
 
+constexpr PathStyle posix = PathStyle::Posix;
+constexpr PathStyle windows = PathStyle::Windows;
+
 TEST(FileUrl, Table) {
   const UrlCase cases[] = {
-      {"windows example", R"(C:\Users\Home User\AppData\Local\Tallimore\app\index.html)",
+      {"windows example", windows, R"(C:\Users\Home User\AppData\Local\Tallimore\app\index.html)",
        "file:///C:/Users/Home%20User/AppData/Local/Tallimore/app/index.html"},
-      {"posix path keeps its one slash", "/home/ann/.local/share/Tallimore/app/index.html",
+      {"posix path keeps its one slash", posix, "/home/ann/.local/share/Tallimore/app/index.html",
        "file:///home/ann/.local/share/Tallimore/app/index.html"},
-      {"windows path with forward slashes", "D:/data/index.html", "file:///D:/data/index.html"},
-      {"windows network path", R"(\\srv\share\Tallimore\app\index.html)",
+      {"windows path with forward slashes", windows, "D:/data/index.html",
+       "file:///D:/data/index.html"},
+      {"windows network path", windows, R"(\\srv\share\Tallimore\app\index.html)",
        "file://///srv/share/Tallimore/app/index.html"},
-      {"blanks", "/a b  c", "file:///a%20b%20%20c"},
-      {"percent", "/100%/x%20", "file:///100%25/x%2520"},
-      {"hash", "/a#b", "file:///a%23b"},
-      {"question mark", "/a?b=1", "file:///a%3Fb=1"},
-      {"non-ASCII letter as UTF-8 bytes", "/Users/Zo\xC3\xAB", "file:///Users/Zo%C3%AB"},
-      {"CJK letter", "C:\\\xE6\x97\xA5", "file:///C:/%E6%97%A5"},
-      {"kept characters", "/AZaz09-_.~$&+,/:;=@", "file:///AZaz09-_.~$&+,/:;=@"},
-      {"upper-case hex", "/[*^]{|}", "file:///%5B%2A%5E%5D%7B%7C%7D"},
-      {"quotes and brackets", "/'\"()<>!`", "file:///%27%22%28%29%3C%3E%21%60"},
-      {"control, DEL and high bytes", std::string("/\t\x7F\xFF\0", 5), "file:///%09%7F%FF%00"},
+      {"blanks", posix, "/a b  c", "file:///a%20b%20%20c"},
+      {"percent", posix, "/100%/x%20", "file:///100%25/x%2520"},
+      {"hash", posix, "/a#b", "file:///a%23b"},
+      {"question mark", posix, "/a?b=1", "file:///a%3Fb=1"},
+      {"non-ASCII letter as UTF-8 bytes", posix, "/Users/Zo\xC3\xAB", "file:///Users/Zo%C3%AB"},
+      {"CJK letter", windows, "C:\\\xE6\x97\xA5", "file:///C:/%E6%97%A5"},
+      {"kept characters", posix, "/AZaz09-_.~$&+,/:;=@", "file:///AZaz09-_.~$&+,/:;=@"},
+      {"upper-case hex", posix, "/[*^]{|}", "file:///%5B%2A%5E%5D%7B%7C%7D"},
+      {"quotes and brackets", posix, "/'\"()<>!`", "file:///%27%22%28%29%3C%3E%21%60"},
+      {"control, DEL and high bytes", posix, std::string("/\t\x7F\xFF\0", 5),
+       "file:///%09%7F%FF%00"},
+      {"backslash in a POSIX path is a character", posix, "/home/a\\b", "file:///home/a%5Cb"},
   };
   for (const UrlCase &c : cases)
-    EXPECT_EQ(fileUrl(std::string_view(c.path)), c.url) << c.name;
+    EXPECT_EQ(fileUrl(c.path, c.style), c.url) << c.name;
 }
 
-// Every byte after a leading slash: the kept set as it stands, all else %XX.
+// Every byte after a leading slash of a POSIX path: the kept set as it stands, all else
+// %XX; in a Windows path the same, but a backslash becomes a slash.
 TEST(FileUrl, EveryByte) {
   const std::string kept = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                            "-_.~$&+,/:;=@";
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    std::string expected = "file:///";
-    if (c == '\\') {
-      expected += '/';
-    } else if (kept.find(c) != std::string::npos) {
-      expected += c;
+    std::string encoded;
+    if (kept.find(c) != std::string::npos) {
+      encoded = c;
     } else {
       char hex[4];
       std::snprintf(hex, sizeof hex, "%%%02X", b);
-      expected += hex;
+      encoded = hex;
     }
-    EXPECT_EQ(fileUrl(std::string_view(std::string("/") + c)), expected) << "byte " << b;
+    const std::string path = std::string("/") + c;
+    EXPECT_EQ(fileUrl(path, posix), "file:///" + encoded) << "byte " << b;
+    EXPECT_EQ(fileUrl(path, windows), "file:////" + (c == '\\' ? "/" : encoded)) << "byte " << b;
   }
-}
-
-TEST(FileUrl, FromPath) {
-  const std::filesystem::path path = "/home/Zo\xC3\xAB Ng/Tallimore/app/index.html";
-  EXPECT_EQ(fileUrl(path), "file:///home/Zo%C3%AB%20Ng/Tallimore/app/index.html");
 }
 
 } // namespace
