@@ -104,7 +104,10 @@ function installFloor(fields) {
     for (const value of f.values) {
       field.value = value;
       field.dispatchEvent(new Event('input', { bubbles: true }));
-      byValue.set(value, targets.map((node) => node.textContent));
+      byValue.set(
+        value,
+        targets.map((node) => node.textContent),
+      );
     }
     texts.set(field, byValue);
   }
@@ -144,7 +147,19 @@ async function timeBatches({ fields, events, batches }) {
   for (let b = 0; b < batches; b++) {
     const round = fields
       .map((_, i) => fields[(i + b) % fields.length])
-      .flatMap((f) => (f.floor ? (b % 2 ? [[f, true], [f, false]] : [[f, false], [f, true]]) : [[f, false]]));
+      .flatMap((f) =>
+        f.floor
+          ? b % 2
+            ? [
+                [f, true],
+                [f, false],
+              ]
+            : [
+                [f, false],
+                [f, true],
+              ]
+          : [[f, false]],
+      );
     for (const [f, floor] of round) {
       const field = document.querySelector(f.selector);
       const { values } = f;
@@ -198,7 +213,10 @@ function installWatch() {
 // Runs in the page: the verdict on every keystroke so far, and the frame interval.
 function readWatch() {
   const { stamps, records, changes } = window.__benchWatch;
-  const gaps = stamps.slice(1).map((t, i) => t - stamps[i]).sort((a, b) => a - b);
+  const gaps = stamps
+    .slice(1)
+    .map((t, i) => t - stamps[i])
+    .sort((a, b) => a - b);
   const interval = gaps.length ? gaps[Math.floor(gaps.length / 2)] : 1000 / 60;
   let next = 0;
   let changed = 0;
@@ -255,10 +273,24 @@ export async function measureKeystrokes({ events = 200, batches = 30, presses = 
       // Each batch of a field ran right beside a batch of its floor: the median of those
       // pairs' ratios follows the machine's changing load better than a ratio of medians.
       const ratio = median(times[f.key].map((t, b) => t / floorTimes[b]));
-      fields.push({ key: f.key, label: f.label, detail: f.detail, ms: median(times[f.key]), floorMs: median(floorTimes), ratio, frames });
+      fields.push({
+        key: f.key,
+        label: f.label,
+        detail: f.detail,
+        ms: median(times[f.key]),
+        floorMs: median(floorTimes),
+        ratio,
+        frames,
+      });
     }
     if (errors.length) throw new Error(`the page reported errors:\n${errors.join('\n')}`);
-    return { fields, noop: { label: NOOP.label, ms: median(times.noop) }, interval, events, batches };
+    return {
+      fields,
+      noop: { label: NOOP.label, ms: median(times.noop) },
+      interval,
+      events,
+      batches,
+    };
   } finally {
     await browser.close();
   }

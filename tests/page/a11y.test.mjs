@@ -22,7 +22,10 @@ const { withPage } = pageSuite();
 
 async function axeFindings(page) {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
-  const result = await page.evaluate((tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }), WCAG);
+  const result = await page.evaluate(
+    (tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }),
+    WCAG,
+  );
   return result.violations.flatMap((v) =>
     v.nodes.map((n) => ({ rule: v.id, target: n.target.join(' '), data: n.any[0]?.data ?? null })),
   );
@@ -68,9 +71,16 @@ describe('axe-core, WCAG 2.1 A and AA', () => {
         const findings = await axeFindings(page);
         assert.deepEqual(unexpected(findings, scheme), []);
         // The accepted pairs are really there, with the ratios reported to the maintainers.
-        const ratios = findings.map((f) => `${f.data.fgColor} on ${f.data.bgColor}: ${f.data.contrastRatio}`);
-        for (const p of FIXED_PAIRS[scheme].filter((x) => !x.when || findings.some((f) => f.target === x.when)))
-          assert.ok(ratios.some((r) => r.startsWith(`${p.fg} on ${p.bg}`)), ratios.join('; '));
+        const ratios = findings.map(
+          (f) => `${f.data.fgColor} on ${f.data.bgColor}: ${f.data.contrastRatio}`,
+        );
+        for (const p of FIXED_PAIRS[scheme].filter(
+          (x) => !x.when || findings.some((f) => f.target === x.when),
+        ))
+          assert.ok(
+            ratios.some((r) => r.startsWith(`${p.fg} on ${p.bg}`)),
+            ratios.join('; '),
+          );
       });
     });
   }
@@ -89,19 +99,35 @@ describe('names, states and announcements', () => {
         ['button', 'Reset to invoice rates', 'resetRates'],
       ];
       for (const [role, name, id] of byName) {
-        assert.equal(await page.getByRole(role, { name, exact: true }).getAttribute('id'), id, name);
+        assert.equal(
+          await page.getByRole(role, { name, exact: true }).getAttribute('id'),
+          id,
+          name,
+        );
       }
       const period = page.getByRole('group', { name: /^Electricity, cold water & service/ });
-      assert.equal(await period.getByLabel('Start date', { exact: true }).getAttribute('id'), 'startE');
+      assert.equal(
+        await period.getByLabel('Start date', { exact: true }).getAttribute('id'),
+        'startE',
+      );
       const gas = page.getByRole('group', { name: /^Gas & hot water/ });
       assert.equal(await gas.getByLabel('End date', { exact: true }).getAttribute('id'), 'endG');
       const hot = page.getByRole('group', { name: 'Hot water litres' });
-      assert.equal(await hot.getByRole('button', { name: 'Use meter readings', pressed: false }).count(), 1);
+      assert.equal(
+        await hot.getByRole('button', { name: 'Use meter readings', pressed: false }).count(),
+        1,
+      );
       await hot.getByRole('button').click();
-      assert.equal(await hot.getByRole('button', { name: 'Enter usage directly', pressed: true }).count(), 1);
+      assert.equal(
+        await hot.getByRole('button', { name: 'Enter usage directly', pressed: true }).count(),
+        1,
+      );
       assert.equal(await hot.getByLabel('Previous reading').getAttribute('id'), 'hw-prev');
       assert.equal(await hot.getByLabel('Current reading').getAttribute('id'), 'hw-cur');
-      assert.equal(await page.getByRole('spinbutton', { name: 'Service fee ($/day)' }).getAttribute('data-k'), 'svcFee');
+      assert.equal(
+        await page.getByRole('spinbutton', { name: 'Service fee ($/day)' }).getAttribute('data-k'),
+        'svcFee',
+      );
     });
   });
 
@@ -125,7 +151,10 @@ describe('names, states and announcements', () => {
       await page.clock.runFor(700);
       assert.equal(await said(), 'Estimated total (inc. GST) $54.90');
       // The hidden regions take no room on screen.
-      const box = await page.$eval('#totalStatus', (e) => e.getBoundingClientRect().width * e.getBoundingClientRect().height);
+      const box = await page.$eval(
+        '#totalStatus',
+        (e) => e.getBoundingClientRect().width * e.getBoundingClientRect().height,
+      );
       assert.ok(box <= 1);
     });
   });
@@ -140,7 +169,12 @@ describe('keyboard', () => {
       const info = await page.evaluate(() => {
         const e = document.activeElement;
         const name =
-          e.id || (e.classList.contains('toggle') ? `toggle:${e.dataset.m}` : e.dataset.k ? `rate:${e.dataset.k}` : e.tagName.toLowerCase());
+          e.id ||
+          (e.classList.contains('toggle')
+            ? `toggle:${e.dataset.m}`
+            : e.dataset.k
+              ? `rate:${e.dataset.k}`
+              : e.tagName.toLowerCase());
         const s = getComputedStyle(e);
         return { name, outline: [s.outlineStyle, s.outlineWidth] };
       });
@@ -150,12 +184,37 @@ describe('keyboard', () => {
     return seen;
   }
 
-  const RATE_KEYS = ['elec', 'elecSvc', 'water', 'heat', 'heatCap', 'heatBal', 'gasSvc', 'cooktop', 'svcFee', 'gstRate'];
+  const RATE_KEYS = [
+    'elec',
+    'elecSvc',
+    'water',
+    'heat',
+    'heatCap',
+    'heatBal',
+    'gasSvc',
+    'cooktop',
+    'svcFee',
+    'gstRate',
+  ];
   const ORDERS = [
     [
       'shipped state',
       async () => {},
-      ['startE', 'endE', 'startG', 'endG', 'toggle:elec', 'elec', 'toggle:cw', 'cw', 'toggle:hw', 'hw', 'summary', 'copy', 'clear'],
+      [
+        'startE',
+        'endE',
+        'startG',
+        'endG',
+        'toggle:elec',
+        'elec',
+        'toggle:cw',
+        'cw',
+        'toggle:hw',
+        'hw',
+        'summary',
+        'copy',
+        'clear',
+      ],
     ],
     [
       'reading mode and rates open',
@@ -222,7 +281,8 @@ describe('keyboard', () => {
 describe('print', () => {
   const printed = (page) =>
     page.evaluate(() => {
-      const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+      const shown = (e) =>
+        e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
       const all = (s) => [...document.querySelectorAll(s)];
       const colours = new Set();
       for (const e of all('body, body *')) {
@@ -235,10 +295,17 @@ describe('print', () => {
         buttons: all('button').filter(shown).length,
         rateEditor: all('details, #rates input').filter(shown).length,
         readings: all('.readings').filter(shown).length,
-        badges: all('.dcount').filter(shown).map((b) => b.textContent),
-        periods: all('.period input').filter(shown).map((f) => f.value),
-        usages: ['elec', 'cw', 'hw'].map((id) => shown(document.getElementById(id)) && document.getElementById(id).value),
-        summary: shown(document.querySelector('.summary')) && document.querySelector('.summary').innerText,
+        badges: all('.dcount')
+          .filter(shown)
+          .map((b) => b.textContent),
+        periods: all('.period input')
+          .filter(shown)
+          .map((f) => f.value),
+        usages: ['elec', 'cw', 'hw'].map(
+          (id) => shown(document.getElementById(id)) && document.getElementById(id).value,
+        ),
+        summary:
+          shown(document.querySelector('.summary')) && document.querySelector('.summary').innerText,
         colours: [...colours].sort(),
       };
     });

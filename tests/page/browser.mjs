@@ -43,7 +43,10 @@ export async function servePage(file = PAGE_PATH) {
     }
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+      res.writeHead(200, {
+        'content-type': 'text/html; charset=utf-8',
+        'cache-control': 'no-store',
+      });
       res.end(body);
     } catch {
       res.writeHead(500).end();
@@ -70,7 +73,13 @@ const CLOCK_START = Date.parse('2026-12-01T00:00:00Z');
  * default).
  */
 export async function openPage(browser, options = {}) {
-  const { url = PAGE_FILE_URL, context: contextOptions = {}, initScript, clock = false, timeout = 10000 } = options;
+  const {
+    url = PAGE_FILE_URL,
+    context: contextOptions = {},
+    initScript,
+    clock = false,
+    timeout = 10000,
+  } = options;
   const context = await browser.newContext(contextOptions);
   context.setDefaultTimeout(timeout);
   await context.route(FONT_HOSTS, (route) => route.abort());

@@ -30,7 +30,17 @@ describe('shipped fields, nothing stored', () => {
       const card = await readCard(page);
       assert.equal(card.daysE, '33 days');
       assert.equal(card.daysG, '32 days');
-      assert.deepEqual(card.amounts, ['$33.50', '$29.37', '$18.51', '$0.00', '$0.00', '$0.00', '$8.00', '$0.00', '$12.54']);
+      assert.deepEqual(card.amounts, [
+        '$33.50',
+        '$29.37',
+        '$18.51',
+        '$0.00',
+        '$0.00',
+        '$0.00',
+        '$8.00',
+        '$0.00',
+        '$12.54',
+      ]);
       assert.deepEqual(
         card.rows.map((r) => r.name),
         [
@@ -57,7 +67,15 @@ describe('shipped fields, nothing stored', () => {
       assert.equal(card.perday, '≈ $3.34 per day over 33 days');
       assert.equal(card.lastText, SHIPPED_TEXT);
       // The name cell of a GST-free line reads name, blank, marker.
-      assert.equal(await page.locator('#lines tr').nth(2).locator('td').first().evaluate((td) => td.childNodes[1].nodeValue), ' ');
+      assert.equal(
+        await page
+          .locator('#lines tr')
+          .nth(2)
+          .locator('td')
+          .first()
+          .evaluate((td) => td.childNodes[1].nodeValue),
+        ' ',
+      );
     });
   });
 
@@ -81,7 +99,17 @@ const BILL_CASES = [
   {
     name: 'shipped fields',
     expect: {
-      amounts: ['$33.50', '$29.37', '$18.51', '$0.00', '$0.00', '$0.00', '$8.00', '$0.00', '$12.54'],
+      amounts: [
+        '$33.50',
+        '$29.37',
+        '$18.51',
+        '$0.00',
+        '$0.00',
+        '$0.00',
+        '$8.00',
+        '$0.00',
+        '$12.54',
+      ],
       details: { 4: '0 L × $0.0122  (limit 125 × 32 days = 4000 L)' },
       sub: '$101.92',
       gst: '$8.34',
@@ -105,25 +133,50 @@ const BILL_CASES = [
     days: { dG: 0 },
     expect: {
       amounts: { 4: '$0.00', 5: '$0.50', 6: '$0.00', 7: '$0.00' },
-      details: { 4: '0 L × $0.0122  (limit 125 × 0 days = 0 L)', 5: '50 L × $0.01006', 6: '0 days × $0.25', 7: '0 days × $0' },
+      details: {
+        4: '0 L × $0.0122  (limit 125 × 0 days = 0 L)',
+        5: '50 L × $0.01006',
+        6: '0 days × $0.25',
+        7: '0 days × $0',
+      },
     },
   },
   {
     name: 'an electricity period of 0 days',
     days: { dE: 0 },
-    expect: { amounts: { 1: '$0.00', 8: '$0.00' }, details: { 1: '0 days × $0.89', 8: '0 days × $0.38' } },
+    expect: {
+      amounts: { 1: '$0.00', 8: '$0.00' },
+      details: { 1: '0 days × $0.89', 8: '0 days × $0.38' },
+    },
   },
   {
     name: 'a one-day period still says "days"',
     days: { dG: 1 },
-    expect: { amounts: { 6: '$0.25' }, details: { 6: '1 days × $0.25', 4: '0 L × $0.0122  (limit 125 × 1 days = 125 L)' } },
+    expect: {
+      amounts: { 6: '$0.25' },
+      details: { 6: '1 days × $0.25', 4: '0 L × $0.0122  (limit 125 × 1 days = 125 L)' },
+    },
   },
-  { name: 'both periods at 0 days', days: { dE: 0, dG: 0 }, expect: { sub: '$52.01', gst: '$3.35', total: '$55.36' } },
-  { name: 'usage of 1000', usages: { kwh: 1000 }, expect: { amounts: { 0: '$165.00' }, details: { 0: '1000 kWh × $0.165' } } },
+  {
+    name: 'both periods at 0 days',
+    days: { dE: 0, dG: 0 },
+    expect: { sub: '$52.01', gst: '$3.35', total: '$55.36' },
+  },
+  {
+    name: 'usage of 1000',
+    usages: { kwh: 1000 },
+    expect: { amounts: { 0: '$165.00' }, details: { 0: '1000 kWh × $0.165' } },
+  },
   {
     name: 'negative usage',
     usages: { kwh: -10 },
-    expect: { amounts: { 0: '-$1.65' }, details: { 0: '-10 kWh × $0.165' }, sub: '$66.77', gst: '$4.83', total: '$71.60' },
+    expect: {
+      amounts: { 0: '-$1.65' },
+      details: { 0: '-10 kWh × $0.165' },
+      sub: '$66.77',
+      gst: '$4.83',
+      total: '$71.60',
+    },
   },
   {
     name: 'fractional usage keeps its shortest form',
@@ -167,9 +220,15 @@ describe('bill', () => {
             };
           try {
             return cases.map((c) => {
-              const values = Object.fromEntries(Object.keys(DEFAULT_RATES).map((k) => [k, DEFAULT_RATES[k].v]));
+              const values = Object.fromEntries(
+                Object.keys(DEFAULT_RATES).map((k) => [k, DEFAULT_RATES[k].v]),
+              );
               Object.assign(values, c.rates);
-              const r = bill({ ...shipped.usages, ...c.usages }, { ...shipped.days, ...c.days }, (k) => values[k]);
+              const r = bill(
+                { ...shipped.usages, ...c.usages },
+                { ...shipped.days, ...c.days },
+                (k) => values[k],
+              );
               return {
                 names: r.lines.map((line) => line.n),
                 details: r.lines.map((line) => line.d),
@@ -193,8 +252,10 @@ describe('bill', () => {
         assert.equal(got.names.length, 9, name);
         assert.deepEqual(got.gstFree, ['Cold water', 'Hot water (water)'], name);
         for (const part of ['names', 'details', 'amounts'])
-          for (const [line, want] of Object.entries(expect[part] ?? {})) assert.equal(got[part][line], want, `${name}: ${part} ${line}`);
-        for (const sum of ['sub', 'gst', 'total']) if (sum in expect) assert.equal(got[sum], expect[sum], `${name}: ${sum}`);
+          for (const [line, want] of Object.entries(expect[part] ?? {}))
+            assert.equal(got[part][line], want, `${name}: ${part} ${line}`);
+        for (const sum of ['sub', 'gst', 'total'])
+          if (sum in expect) assert.equal(got[sum], expect[sum], `${name}: ${sum}`);
       });
     });
   });
@@ -245,7 +306,11 @@ const FIELD_CASES = [
     ],
     expect: { daysG: '32 days', daysGBad: false, total: '$110.26' },
   },
-  { name: 'equal dates', edits: [['endE', '2026-09-25']], expect: { daysE: '0 days', daysEBad: false, details: { 1: '0 days × $0.89' } } },
+  {
+    name: 'equal dates',
+    edits: [['endE', '2026-09-25']],
+    expect: { daysE: '0 days', daysEBad: false, details: { 1: '0 days × $0.89' } },
+  },
   {
     name: 'one-day period',
     edits: [['endG', '2026-09-25']],
@@ -263,7 +328,11 @@ const FIELD_CASES = [
     ],
     expect: { daysE: '0 days', daysG: '— days', perday: '', total: '$55.36' },
   },
-  { name: 'emptied usage field', edits: [['elec', '']], expect: { amounts: { 0: '$0.00' }, details: { 0: '0 kWh × $0.165' } } },
+  {
+    name: 'emptied usage field',
+    edits: [['elec', '']],
+    expect: { amounts: { 0: '$0.00' }, details: { 0: '0 kWh × $0.165' } },
+  },
   {
     name: 'usage typed as 1e3',
     edits: [['elec', '1e3']],
@@ -298,11 +367,15 @@ describe('badges, fields and drawing', () => {
           if (key in e) assert.equal(card[key], e[key], key);
         }
         if ('total' in e) assert.equal(card.total2, e.total, 'total2');
-        for (const [i, amount] of Object.entries(e.amounts ?? {})) assert.equal(card.amounts[i], amount, `amount ${i}`);
-        for (const [i, detail] of Object.entries(e.details ?? {})) assert.equal(card.details[i], detail, `detail ${i}`);
+        for (const [i, amount] of Object.entries(e.amounts ?? {}))
+          assert.equal(card.amounts[i], amount, `amount ${i}`);
+        for (const [i, detail] of Object.entries(e.details ?? {}))
+          assert.equal(card.details[i], detail, `detail ${i}`);
         const lines = card.lastText.split('\n');
-        for (const [i, line] of Object.entries(e.lastTextLine ?? {})) assert.equal(lines[i], line, `breakdown line ${i}`);
-        for (const [id, value] of Object.entries(e.field ?? {})) assert.equal(await page.inputValue(`#${id}`), value);
+        for (const [i, line] of Object.entries(e.lastTextLine ?? {}))
+          assert.equal(lines[i], line, `breakdown line ${i}`);
+        for (const [id, value] of Object.entries(e.field ?? {}))
+          assert.equal(await page.inputValue(`#${id}`), value);
         assertBreakdownMatchesCard(card);
       });
     });
@@ -324,7 +397,11 @@ describe('garbage in the fields', () => {
           const shown = await visibleText(page);
           assert.doesNotMatch(shown, /NaN|Infinity/, `${id} = ${JSON.stringify(text)}`);
           await setField(page, id, text);
-          assert.doesNotMatch(await visibleText(page), /NaN|Infinity/, `${id} set to ${JSON.stringify(text)}`);
+          assert.doesNotMatch(
+            await visibleText(page),
+            /NaN|Infinity/,
+            `${id} set to ${JSON.stringify(text)}`,
+          );
         }
       }
       for (const id of ['startE', 'endE', 'startG', 'endG']) {
@@ -367,7 +444,10 @@ describe('breakdown text', () => {
       const lines = (await readCard(page)).lastText.split('\n');
       assert.equal(lines[1], 'Gas/hot water period: 2026-08-30 to 2026-08-31 (1 days)');
       assert.equal(lines[3], 'Electricity: -$0.49  (-3 kWh × $0.165)');
-      assert.equal(lines[7], 'Water heating — first 125 L/day: $0.21  (17 L × $0.0122  (limit 125 × 1 days = 125 L))');
+      assert.equal(
+        lines[7],
+        'Water heating — first 125 L/day: $0.21  (17 L × $0.0122  (limit 125 × 1 days = 125 L))',
+      );
     });
   });
 

@@ -66,7 +66,8 @@ export function assertBreakdownMatchesCard(card) {
   assert.equal(lines[2], '');
   card.rows.forEach((row, i) => {
     const line = lines[3 + i];
-    for (const part of [`${row.name}: ${row.amount}`, row.detail]) assert.ok(line.includes(part), `${line} lacks ${part}`);
+    for (const part of [`${row.name}: ${row.amount}`, row.detail])
+      assert.ok(line.includes(part), `${line} lacks ${part}`);
   });
   assert.deepEqual(
     lines.slice(12).map((line) => line.slice(line.lastIndexOf(' ') + 1)),
@@ -77,6 +78,8 @@ export function assertBreakdownMatchesCard(card) {
 /** The whole visible text of the page with every field's text, for checks that no NaN or Infinity shows. */
 export function visibleText(page) {
   return page.evaluate(() =>
-    [document.body.innerText, ...[...document.querySelectorAll('input')].map((f) => f.value)].join('\n'),
+    [document.body.innerText, ...[...document.querySelectorAll('input')].map((f) => f.value)].join(
+      '\n',
+    ),
   );
 }

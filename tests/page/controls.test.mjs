@@ -4,7 +4,17 @@ import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
 import { assertBreakdownMatchesCard, readCard, setField, typeInto } from './card.mjs';
 
-const SHIPPED_AMOUNTS = ['$33.50', '$29.37', '$18.51', '$0.00', '$0.00', '$0.00', '$8.00', '$0.00', '$12.54'];
+const SHIPPED_AMOUNTS = [
+  '$33.50',
+  '$29.37',
+  '$18.51',
+  '$0.00',
+  '$0.00',
+  '$0.00',
+  '$8.00',
+  '$0.00',
+  '$12.54',
+];
 const METERS = ['elec', 'cw', 'hw'];
 
 const suite = pageSuite({ serve: true });
@@ -58,7 +68,15 @@ describe('reading mode', () => {
   // Each case: meter, readings typed (previous, current), the usage field's text and the detail.
   const CASES = [
     ['current below previous gives 0', 'elec', '500', '450', '0', '0 kWh × $0.165', '$0.00'],
-    ['fractional readings keep the unrounded difference', 'elec', '100.1', '100.3', '0.20000000000000284', '0.20000000000000284 kWh × $0.165', '$0.03'],
+    [
+      'fractional readings keep the unrounded difference',
+      'elec',
+      '100.1',
+      '100.3',
+      '0.20000000000000284',
+      '0.20000000000000284 kWh × $0.165',
+      '$0.03',
+    ],
     ['an empty previous reading counts 0', 'cw', '', '120', '120', '120 L × $0.00507', '$0.61'],
     ['an unparsable current reading counts 0', 'hw', '10', '-', '0', '0 L × $0.00507', '$0.00'],
     ['negative readings', 'hw', '-50', '-20', '30', '30 L × $0.00507', '$0.15'],
@@ -125,21 +143,62 @@ describe('clear usage', () => {
       await setField(page, 'startG', '2026-09-20');
       await page.click('#clear');
       const fields = await page.evaluate(() =>
-        ['elec', 'cw', 'hw', 'elec-prev', 'elec-cur', 'cw-prev', 'cw-cur', 'hw-prev', 'hw-cur', 'startE', 'endE', 'startG', 'endG'].map(
-          (id) => document.getElementById(id).value,
-        ),
+        [
+          'elec',
+          'cw',
+          'hw',
+          'elec-prev',
+          'elec-cur',
+          'cw-prev',
+          'cw-cur',
+          'hw-prev',
+          'hw-cur',
+          'startE',
+          'endE',
+          'startG',
+          'endG',
+        ].map((id) => document.getElementById(id).value),
       );
-      assert.deepEqual(fields, ['0', '', '', '', '', '', '', '', '', '2026-09-25', '2026-10-28', '2026-09-20', '2026-10-26']);
+      assert.deepEqual(fields, [
+        '0',
+        '',
+        '',
+        '',
+        '',
+        '',
+        '',
+        '',
+        '',
+        '2026-09-25',
+        '2026-10-28',
+        '2026-09-20',
+        '2026-10-26',
+      ]);
       assert.deepEqual(
         [(await meterState(page, 'elec')).on, (await meterState(page, 'cw')).on],
         [true, false],
       );
       assert.equal(await page.inputValue('#rates input[data-k="svcFee"]'), '0.5');
       const card = await readCard(page);
-      assert.deepEqual(card.amounts, ['$0.00', '$29.37', '$0.00', '$0.00', '$0.00', '$0.00', '$9.00', '$0.00', '$16.50']);
+      assert.deepEqual(card.amounts, [
+        '$0.00',
+        '$29.37',
+        '$0.00',
+        '$0.00',
+        '$0.00',
+        '$0.00',
+        '$9.00',
+        '$0.00',
+        '$16.50',
+      ]);
       assert.deepEqual(
         [card.details[0], card.details[2], card.details[3], card.details[4]],
-        ['0 kWh × $0.165', '0 L × $0.00507', '0 L × $0.00507', '0 L × $0.0122  (limit 125 × 36 days = 4500 L)'],
+        [
+          '0 kWh × $0.165',
+          '0 L × $0.00507',
+          '0 L × $0.00507',
+          '0 L × $0.0122  (limit 125 × 36 days = 4500 L)',
+        ],
       );
       assert.equal(card.sub, '$54.87');
       assert.equal(card.gst, '$5.49');
@@ -154,7 +213,8 @@ describe('copy breakdown', () => {
   const paused = () => ({ url: suite.url, clock: true });
   const caption = (page) => page.textContent('#copy');
   async function answered(page) {
-    for (let i = 0; i < 200 && (await caption(page)) === 'Copy breakdown'; i++) await new Promise((r) => setTimeout(r, 10));
+    for (let i = 0; i < 200 && (await caption(page)) === 'Copy breakdown'; i++)
+      await new Promise((r) => setTimeout(r, 10));
     return caption(page);
   }
 
@@ -189,7 +249,8 @@ describe('copy breakdown', () => {
     [
       'writeText rejects',
       () => {
-        navigator.clipboard.writeText = () => Promise.reject(new DOMException('denied', 'NotAllowedError'));
+        navigator.clipboard.writeText = () =>
+          Promise.reject(new DOMException('denied', 'NotAllowedError'));
       },
     ],
     [
@@ -203,7 +264,10 @@ describe('copy breakdown', () => {
     [
       'no clipboard interface at all',
       () => {
-        Object.defineProperty(Navigator.prototype, 'clipboard', { configurable: true, get: () => undefined });
+        Object.defineProperty(Navigator.prototype, 'clipboard', {
+          configurable: true,
+          get: () => undefined,
+        });
       },
     ],
   ];
@@ -225,21 +289,28 @@ describe('copy breakdown', () => {
   test('quick clicks: each writes the latest breakdown and restores 1600 ms after its own answer', async () => {
     const initScript = () => {
       window.answers = [];
-      navigator.clipboard.writeText = (text) => new Promise((resolve, reject) => window.answers.push({ text, resolve, reject }));
+      navigator.clipboard.writeText = (text) =>
+        new Promise((resolve, reject) => window.answers.push({ text, resolve, reject }));
     };
     await withPage({ ...paused(), initScript }, async ({ page }) => {
       await page.evaluate(() => {
         window.base = Date.now();
         window.captions = [];
         const button = document.getElementById('copy');
-        new MutationObserver(() => window.captions.push([Date.now() - window.base, button.textContent])).observe(button, {
+        new MutationObserver(() =>
+          window.captions.push([Date.now() - window.base, button.textContent]),
+        ).observe(button, {
           childList: true,
           characterData: true,
           subtree: true,
         });
       });
       const answer = (i, ok) =>
-        page.evaluate(([n, yes]) => (yes ? window.answers[n].resolve() : window.answers[n].reject(new Error('no'))), [i, ok]);
+        page.evaluate(
+          ([n, yes]) =>
+            yes ? window.answers[n].resolve() : window.answers[n].reject(new Error('no')),
+          [i, ok],
+        );
 
       await page.click('#copy'); // t = 0
       await page.clock.runFor(200);
@@ -251,7 +322,10 @@ describe('copy breakdown', () => {
       await answer(1, false); // t = 1000: refused
       await page.clock.runFor(800); // t = 1800: the first click's restore
       await page.clock.runFor(800); // t = 2600: the second click's restore
-      const log = await page.evaluate(() => ({ captions: window.captions, texts: window.answers.map((a) => a.text) }));
+      const log = await page.evaluate(() => ({
+        captions: window.captions,
+        texts: window.answers.map((a) => a.text),
+      }));
       assert.deepEqual(log.captions, [
         [200, 'Copied ✓'],
         [1000, 'Copy not allowed here'],

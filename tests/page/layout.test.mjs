@@ -56,7 +56,10 @@ describe('document structure and texts', () => {
           name: m.querySelector('.top > .name').textContent,
           unit: m.querySelector('.name > .unit').textContent,
           nameFor: m.querySelector('.name').htmlFor,
-          toggle: [m.querySelector('.top > .toggle').dataset.m, m.querySelector('.toggle').textContent],
+          toggle: [
+            m.querySelector('.top > .toggle').dataset.m,
+            m.querySelector('.toggle').textContent,
+          ],
           order: [...m.children].map((c) => c.className || c.id),
           readings: [...m.querySelectorAll('.row.readings input')].map((f) => [
             f.id,
@@ -80,7 +83,10 @@ describe('document structure and texts', () => {
           reset: [t('details .btns > #resetRates'), $('#resetRates').className],
           bigLeft: [...document.querySelectorAll('.big .l')].map((l) => l.id || l.textContent),
           total: [$('.big #total').className],
-          heads: [...document.querySelectorAll('thead th')].map((th) => [th.textContent, th.className]),
+          heads: [...document.querySelectorAll('thead th')].map((th) => [
+            th.textContent,
+            th.className,
+          ]),
           lines: $('table #lines').tagName,
           totals: [...document.querySelectorAll('table.totals tr')].map((tr) => [
             tr.className,
@@ -173,7 +179,9 @@ describe('document structure and texts', () => {
   test('the markup as shipped: empty badges, per-day line and body, $0.00 total', async () => {
     await withPage({ context: { javaScriptEnabled: false } }, async ({ page }) => {
       const shipped = await page.evaluate(() =>
-        ['daysEOut', 'daysGOut', 'perday', 'lines', 'rates', 'total'].map((id) => document.getElementById(id).textContent),
+        ['daysEOut', 'daysGOut', 'perday', 'lines', 'rates', 'total'].map(
+          (id) => document.getElementById(id).textContent,
+        ),
       );
       assert.deepEqual(shipped, ['', '', '', '', '', '$0.00']);
     });
@@ -182,7 +190,10 @@ describe('document structure and texts', () => {
   test('the script builds every text as text, never as markup', async () => {
     const source = await readFile(PAGE_PATH, 'utf8');
     const script = source.slice(source.lastIndexOf('<script>'));
-    assert.doesNotMatch(script, /innerHTML|outerHTML|insertAdjacentHTML|document\.write|createContextualFragment/);
+    assert.doesNotMatch(
+      script,
+      /innerHTML|outerHTML|insertAdjacentHTML|document\.write|createContextualFragment/,
+    );
   });
 });
 
@@ -199,7 +210,11 @@ describe('theme and layout', () => {
         accent: cs('#total').color,
         soft: cs('.big').backgroundColor,
         field: cs('#elec').backgroundColor,
-        meters: ['#m-elec', '#m-cw', '#m-hw'].map((s) => [cs(s).borderLeftColor, cs(s).borderLeftWidth, cs(s).borderLeftStyle]),
+        meters: ['#m-elec', '#m-cw', '#m-hw'].map((s) => [
+          cs(s).borderLeftColor,
+          cs(s).borderLeftWidth,
+          cs(s).borderLeftStyle,
+        ]),
       };
     });
   const meters = [
@@ -270,7 +285,9 @@ describe('theme and layout', () => {
     await withPage({ context: { viewport: { width: 1400, height: 860 } } }, async ({ page }) => {
       const gaps = await page.evaluate(() => {
         const r = (s) => document.querySelector(s).getBoundingClientRect();
-        const cards = [...document.querySelectorAll('.col > .card')].map((c) => c.getBoundingClientRect());
+        const cards = [...document.querySelectorAll('.col > .card')].map((c) =>
+          c.getBoundingClientRect(),
+        );
         // The amount's own text, not its cell: the cell's padding is what keeps it clear.
         const clear = [...document.querySelectorAll('#lines tr')].map((tr) => {
           const text = document.createRange();
@@ -278,9 +295,18 @@ describe('theme and layout', () => {
           return text.getBoundingClientRect().left - tr.cells[0].getBoundingClientRect().right;
         });
         return {
-          wrapper: [r('.wrap').width, r('.wrap').left, r('h1').top - r('.wrap').top, r('h1').left - r('.wrap').left],
+          wrapper: [
+            r('.wrap').width,
+            r('.wrap').left,
+            r('h1').top - r('.wrap').top,
+            r('h1').left - r('.wrap').left,
+          ],
           grid: [r('.grid').top - r('header').bottom, r('.summary').left - r('.col').right],
-          cards: [cards[1].top - cards[0].bottom, cards[2].top - cards[1].bottom, r('.card h2').left - cards[0].left],
+          cards: [
+            cards[1].top - cards[0].bottom,
+            cards[2].top - cards[1].bottom,
+            r('.card h2').left - cards[0].left,
+          ],
           meters: [r('#m-cw').top - r('#m-elec').bottom, r('#m-hw').top - r('#m-cw').bottom],
           summary: [
             r('.charges').top - r('.big').bottom,
@@ -297,7 +323,11 @@ describe('theme and layout', () => {
       assert.deepEqual(round(gaps.grid), [22, 20], 'grid: above, between the columns');
       assert.deepEqual(round(gaps.cards), [20, 20, 19], 'cards: between them, border and padding');
       assert.deepEqual(round(gaps.meters), [14, 14], 'between the meter blocks');
-      assert.deepEqual(round(gaps.summary), [16, 8, 14, 8, 14], 'summary: total block, tables, buttons, note');
+      assert.deepEqual(
+        round(gaps.summary),
+        [16, 8, 14, 8, 14],
+        'summary: total block, tables, buttons, note',
+      );
       assert.ok(gaps.amountsClear >= 10, `amounts ${gaps.amountsClear} px clear of the names`);
     });
   });
@@ -314,12 +344,18 @@ describe('theme and layout', () => {
         const b = await boxes();
         assert.ok(b.summary.left > b.left.right, `${width}: summary to the right`);
         assert.equal(Math.round(b.summary.top), Math.round(b.left.top), `${width}: tops aligned`);
-        assert.ok(b.left.width / b.summary.width > 1.09 && b.left.width / b.summary.width < 1.12, `${width}: 1.05 : 0.95`);
+        assert.ok(
+          b.left.width / b.summary.width > 1.09 && b.left.width / b.summary.width < 1.12,
+          `${width}: 1.05 : 0.95`,
+        );
       }
       for (const width of [820, 500]) {
         await page.setViewportSize({ width, height: 860 });
         const b = await boxes();
-        assert.ok(b.summary.top >= b.rates.bottom + 19, `${width}: summary under the rates section`);
+        assert.ok(
+          b.summary.top >= b.rates.bottom + 19,
+          `${width}: summary under the rates section`,
+        );
         assert.equal(Math.round(b.summary.left), Math.round(b.left.left), `${width}: one column`);
         assert.ok(b.summary.right <= width, `${width}: nothing overflows`);
       }
@@ -376,7 +412,9 @@ describe('theme and layout', () => {
     await withPage({ url: '' }, async ({ page }) => {
       await page.route(/^https:\/\/fonts\.googleapis\.com\//, () => {}); // held open, never answered
       await page.goto(PAGE_FILE_URL, { waitUntil: 'commit' });
-      await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0);
+      await page.waitForFunction(
+        () => performance.getEntriesByName('first-contentful-paint').length > 0,
+      );
       assert.equal(await page.textContent('#total'), '$110.26');
       await page.fill('#elec', '250');
       assert.equal(await page.textContent('#total'), '$118.79');
@@ -393,7 +431,9 @@ describe('theme and layout', () => {
         route.fulfill({ contentType: 'text/css', body: ':root { --font-sheet: arrived; }' }),
       );
       await page.goto(PAGE_FILE_URL);
-      const seen = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--font-sheet'));
+      const seen = await page.evaluate(() =>
+        getComputedStyle(document.documentElement).getPropertyValue('--font-sheet'),
+      );
       assert.equal(seen.trim(), 'arrived');
     });
   });

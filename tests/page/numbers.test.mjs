@@ -92,7 +92,9 @@ describe('r2', () => {
         'r2',
         table.map(([x]) => x),
       );
-      table.forEach(([x, want], i) => assert.ok(Object.is(got[i], want), `r2(${x}) = ${got[i]}, want ${want}`));
+      table.forEach(([x, want], i) =>
+        assert.ok(Object.is(got[i], want), `r2(${x}) = ${got[i]}, want ${want}`),
+      );
     }));
 });
 
@@ -148,7 +150,12 @@ describe('money', () => {
       const xs = [];
       for (let i = 0; i < 4000; i++) {
         const cents = Math.floor(rand() * 1e7);
-        xs.push((cents + 0.5) / 100, -(cents + 0.5) / 100, cents / 1000, rand() * 10 ** Math.floor(rand() * 24 - 3));
+        xs.push(
+          (cents + 0.5) / 100,
+          -(cents + 0.5) / 100,
+          cents / 1000,
+          rand() * 10 ** Math.floor(rand() * 24 - 3),
+        );
       }
       const got = await inPage(page, 'money', xs);
       xs.forEach((x, i) => assert.equal(got[i], referenceMoney(x), `money(${x})`));

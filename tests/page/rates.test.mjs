@@ -5,8 +5,30 @@ import { pageSuite } from './browser.mjs';
 import { assertBreakdownMatchesCard, readCard, typeInto, visibleText } from './card.mjs';
 
 const KEY = 'ostrelle-rates';
-const KEYS = ['elec', 'elecSvc', 'water', 'heat', 'heatCap', 'heatBal', 'gasSvc', 'cooktop', 'svcFee', 'gstRate'];
-const INVOICE = ['0.165', '0.89', '0.00507', '0.0122', '125', '0.01006', '0.25', '0', '0.38', '0.1'];
+const KEYS = [
+  'elec',
+  'elecSvc',
+  'water',
+  'heat',
+  'heatCap',
+  'heatBal',
+  'gasSvc',
+  'cooktop',
+  'svcFee',
+  'gstRate',
+];
+const INVOICE = [
+  '0.165',
+  '0.89',
+  '0.00507',
+  '0.0122',
+  '125',
+  '0.01006',
+  '0.25',
+  '0',
+  '0.38',
+  '0.1',
+];
 const INVOICE_TEXT =
   '{"elec":0.165,"elecSvc":0.89,"water":0.00507,"heat":0.0122,"heatCap":125,"heatBal":0.01006,' +
   '"gasSvc":0.25,"cooktop":0,"svcFee":0.38,"gstRate":0.1}';
@@ -36,10 +58,14 @@ describe('rate editor', () => {
     await withPage(async ({ page }) => {
       assert.deepEqual(await editorValues(page), INVOICE);
       assert.deepEqual(
-        await page.$$eval('#rates input', (fields) => fields.map((f) => [f.dataset.k, f.type, f.step])),
+        await page.$$eval('#rates input', (fields) =>
+          fields.map((f) => [f.dataset.k, f.type, f.step]),
+        ),
         KEYS.map((k) => [k, 'number', 'any']),
       );
-      const captions = await page.$$eval('#rates label', (labels) => labels.map((l) => l.textContent));
+      const captions = await page.$$eval('#rates label', (labels) =>
+        labels.map((l) => l.textContent),
+      );
       assert.equal(captions.length, 10);
       assert.equal(captions[0], 'Electricity ($/kWh)');
       assert.equal(captions[1], 'Service to property — electricity (DMO) ($/day)');
@@ -64,7 +90,10 @@ describe('rate editor', () => {
       assert.equal(await stored(page), text, 'loading writes nothing');
       await editRate(page, 'heat', '0.0000001');
       assert.equal(await stored(page), text.replace('"heat":0.0122', '"heat":1e-7'));
-      assert.equal((await readCard(page)).details[4], '0 L × $1e-7  (limit 125 × 32 days = 4000 L)');
+      assert.equal(
+        (await readCard(page)).details[4],
+        '0 L × $1e-7  (limit 125 × 32 days = 4000 L)',
+      );
     });
   });
 
@@ -75,8 +104,16 @@ describe('rate editor', () => {
         // A number field that cannot read its text holds it as bad input, still shown as typed;
         // the page never writes the field back.
         const field = page.locator('#rates input[data-k="svcFee"]');
-        assert.deepEqual(await field.evaluate((f) => [f.value, f.validity.badInput]), ['', typed !== ''], JSON.stringify(typed));
-        assert.equal(await stored(page), INVOICE_TEXT.replace('"svcFee":0.38', '"svcFee":0'), JSON.stringify(typed));
+        assert.deepEqual(
+          await field.evaluate((f) => [f.value, f.validity.badInput]),
+          ['', typed !== ''],
+          JSON.stringify(typed),
+        );
+        assert.equal(
+          await stored(page),
+          INVOICE_TEXT.replace('"svcFee":0.38', '"svcFee":0'),
+          JSON.stringify(typed),
+        );
         const card = await readCard(page);
         assert.equal(card.amounts[8], '$0.00');
         assert.equal(card.details[8], '33 days × $0');
@@ -97,7 +134,10 @@ describe('rate editor', () => {
       card = await readCard(page);
       assert.equal(await page.textContent('.note'), note);
       assert.match(note, /the first 125 L per day/);
-      assert.equal(await page.locator('.totals tr').nth(1).locator('td').first().textContent(), 'GST 10% (water is GST-free)');
+      assert.equal(
+        await page.locator('.totals tr').nth(1).locator('td').first().textContent(),
+        'GST 10% (water is GST-free)',
+      );
       assert.equal(card.gst, '$19.72'); // 131.50 taxable × 0.15 lands just below 19.725
       assertBreakdownMatchesCard(card);
     });
@@ -117,8 +157,16 @@ describe('stored rates at start', () => {
     ['an array', '[0.2,0.3]', {}],
     ['a string member', '{"elec":"abc","svcFee":0.5}', svcFeeOnly],
     ['a numeric string member', '{"elec":"0.2"}', {}],
-    ['null, boolean, object and array members', '{"elec":null,"water":true,"heat":{},"heatCap":[1],"svcFee":0.5}', svcFeeOnly],
-    ['a member beyond the double range', '{"elec":1e400,"heatCap":-1e999,"svcFee":0.5}', svcFeeOnly],
+    [
+      'null, boolean, object and array members',
+      '{"elec":null,"water":true,"heat":{},"heatCap":[1],"svcFee":0.5}',
+      svcFeeOnly,
+    ],
+    [
+      'a member beyond the double range',
+      '{"elec":1e400,"heatCap":-1e999,"svcFee":0.5}',
+      svcFeeOnly,
+    ],
     ['markup in a member', '{"elec":"<img src=x onerror=window.hit=1>","svcFee":0.5}', svcFeeOnly],
     [
       'prototype-named members',
@@ -137,8 +185,8 @@ describe('stored rates at start', () => {
         const shown = await visibleText(page);
         assert.doesNotMatch(shown, /NaN|Infinity|undefined|\[object/);
         const probe = await page.evaluate(() => ({
-          polluted: ({}).elec !== undefined || ({}).v !== undefined || ({}).svcFee !== undefined,
-          toStringOk: typeof ({}).toString === 'function',
+          polluted: {}.elec !== undefined || {}.v !== undefined || {}.svcFee !== undefined,
+          toStringOk: typeof {}.toString === 'function',
           images: document.images.length,
           hit: window.hit ?? null,
         }));
