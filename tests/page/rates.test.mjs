@@ -47,11 +47,17 @@ async function editRate(page, key, text) {
   await typeInto(page, `#rates input[data-k="${key}"]`, text);
 }
 
-/** Stores `text` under the rates key and starts the page again, so that it starts with it. */
-async function storeAndReload(page, text) {
-  await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, text]);
-  await page.reload();
-}
+/**
+ * withPage options for a page that finds `text` stored under the rates key when it first
+ * starts. The item is written in the page itself before its script runs, only on the first
+ * load of the tab: a write followed at once by a reload may not be seen by the new document.
+ */
+const storedAtStart = (text) => ({
+  initScript: `if (sessionStorage.getItem('stored') === null) {
+    sessionStorage.setItem('stored', '1');
+    localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)});
+  }`,
+});
 
 describe('rate editor', () => {
   test('first start: invoice values in table order, captions, nothing stored', async () => {
@@ -177,8 +183,7 @@ describe('stored rates at start', () => {
   ];
   for (const [name, text, changed] of CASES) {
     test(name, async () => {
-      await withPage(async ({ page }) => {
-        await storeAndReload(page, text);
+      await withPage(storedAtStart(text), async ({ page }) => {
         const want = KEYS.map((k, i) => changed[k] ?? INVOICE[i]);
         assert.deepEqual(await editorValues(page), want);
         assert.equal(await stored(page), text, 'loading leaves the stored text alone');
@@ -206,8 +211,7 @@ describe('stored rates at start', () => {
 
 describe('reset', () => {
   test('restores the invoice values, rebuilds the editor and removes the stored item', async () => {
-    await withPage(async ({ page }) => {
-      await storeAndReload(page, '{"elec":0.2,"svcFee":0.5}');
+    await withPage(storedAtStart('{"elec":0.2,"svcFee":0.5}'), async ({ page }) => {
       await editRate(page, 'gstRate', '0.2');
       assert.notEqual(await stored(page), null);
       const before = await page.$('#rates input[data-k="gstRate"]');
