@@ -7,12 +7,18 @@
 // of them back to back and gives the mean; the figure is the median over the batches.
 // Between batches the page renders a frame, as it would between real keystrokes.
 //
-// Floor: the same page, in the same tab and state, with one extra number field whose
-// "input" handler does nothing. Setting its value, dispatching the event (which still
-// bubbles to the page's document listener, as every real keystroke does) and forcing the
-// layout it dirties is what any edit of this document costs before the page's own work;
-// the page's figure over the floor is the price of its work. A blank page would be a
-// lower but dishonest floor: it has no document to lay out.
+// Floor: the same page, in the same tab and state, run as a floor variant: a capture
+// listener on window stops each "input" event before any of the page's handlers sees it
+// and only writes the texts that the page showed for that field's value, computed
+// beforehand by the page itself (badges, the nine lines, the sums, the per-day line),
+// each into its existing text node and only where it differs. That is what the engine
+// needs to show a new bill with no computation at all; each field's figure is given as a
+// ratio to this text-write floor on the same field, in batches side by side. A blank page
+// would be a lower but dishonest floor: it has no document to lay out.
+//
+// No-op field: one extra number field whose own listener stops the event, so that it
+// reaches no listener of the page: the cost of any edit of this document (setting a
+// value, dispatching the event, the layout it dirties) before anything is drawn.
 //
 // Next frame: real keystrokes (Playwright's keyboard, i.e. trusted input through the
 // renderer), a few frames apart, into each field. A capture listener on window notes the
@@ -60,44 +66,113 @@ export const FIELDS = [
   },
 ];
 
-export const FLOOR = {
-  key: 'floor',
-  label: 'floor: no-op handler on a plain field',
+export const NOOP = {
+  key: 'noop',
+  label: 'no-op field',
   selector: '#benchPlain',
   values: Array.from({ length: 50 }, (_, i) => String(200 + i)),
 };
 
-// Adds the plain field beside the usage fields and opens the rates section (a user
+// Adds the no-op field beside the usage fields and opens the rates section (a user
 // typing a rate has it open, so its fields take part in layout).
 function prepare() {
   const plain = document.createElement('input');
   plain.type = 'number';
   plain.id = 'benchPlain';
-  plain.addEventListener('input', () => {});
+  plain.addEventListener('input', (event) => event.stopImmediatePropagation());
   document.getElementById('m-hw').after(plain);
   document.querySelector('details.card').open = true;
   return document.querySelectorAll('#rates input').length;
 }
 
-// Runs in the page: per round, one timed batch of each field, in an order that rotates
-// from round to round, each followed by one frame.
+// Runs in the page: records, by the page's own handlers, the texts it shows for every
+// value of every field, then installs the floor variant's listener, off until a batch
+// turns it on (window.__benchFloor.on).
+function installFloor(fields) {
+  const $ = (id) => document.getElementById(id);
+  const rows = [...$('lines').rows];
+  const targets = [
+    $('daysEOut'),
+    $('daysGOut'),
+    ...rows.flatMap((tr) => [tr.cells[0].firstChild, tr.cells[0].lastChild, tr.cells[1]]),
+    ...['sub', 'gst', 'total', 'total2', 'perday'].map($),
+  ];
+  const texts = new Map();
+  for (const f of fields) {
+    const field = document.querySelector(f.selector);
+    const byValue = new Map();
+    for (const value of f.values) {
+      field.value = value;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      byValue.set(
+        value,
+        targets.map((node) => node.textContent),
+      );
+    }
+    texts.set(field, byValue);
+  }
+  const write = (node, text) => {
+    const own = node.nodeType === Node.TEXT_NODE ? node : node.firstChild;
+    if (own !== null && own.nodeType === Node.TEXT_NODE && own === node.lastChild) {
+      if (own.data !== text) own.data = text;
+    } else if (node.textContent !== text) {
+      node.textContent = text;
+    }
+  };
+  const floor = { on: false };
+  window.__benchFloor = floor;
+  window.addEventListener(
+    'input',
+    (event) => {
+      if (!floor.on) return;
+      event.stopImmediatePropagation();
+      const shown = texts.get(event.target).get(event.target.value);
+      for (let i = 0; i < targets.length; i++) write(targets[i], shown[i]);
+    },
+    true,
+  );
+}
+
+// Runs in the page: per round, one timed batch of each field (a field with a floor also
+// one batch of its floor variant beside it, before or after it by turns), in an order
+// that rotates from round to round, each followed by one frame.
 async function timeBatches({ fields, events, batches }) {
   const summary = document.querySelector('.summary');
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-  const result = Object.fromEntries(fields.map((f) => [f.key, []]));
+  const result = {};
+  for (const f of fields) {
+    result[f.key] = [];
+    if (f.floor) result[`${f.key}Floor`] = [];
+  }
   for (let b = 0; b < batches; b++) {
-    for (const f of fields.map((_, i) => fields[(i + b) % fields.length])) {
+    const round = fields
+      .map((_, i) => fields[(i + b) % fields.length])
+      .flatMap((f) =>
+        f.floor
+          ? b % 2
+            ? [
+                [f, true],
+                [f, false],
+              ]
+            : [
+                [f, false],
+                [f, true],
+              ]
+          : [[f, false]],
+      );
+    for (const [f, floor] of round) {
       const field = document.querySelector(f.selector);
       const { values } = f;
-      let offset = field.value === values[0] ? 1 : 0;
+      const offset = field.value === values[0] ? 1 : 0;
+      window.__benchFloor.on = floor;
       const t0 = performance.now();
       for (let i = 0; i < events; i++) {
         field.value = values[(i + offset) % values.length];
         field.dispatchEvent(new Event('input', { bubbles: true }));
         void summary.offsetHeight;
       }
-      result[f.key].push((performance.now() - t0) / events);
-      offset = 0;
+      result[floor ? `${f.key}Floor` : f.key].push((performance.now() - t0) / events);
+      window.__benchFloor.on = false;
       await nextFrame();
     }
   }
@@ -138,7 +213,10 @@ function installWatch() {
 // Runs in the page: the verdict on every keystroke so far, and the frame interval.
 function readWatch() {
   const { stamps, records, changes } = window.__benchWatch;
-  const gaps = stamps.slice(1).map((t, i) => t - stamps[i]).sort((a, b) => a - b);
+  const gaps = stamps
+    .slice(1)
+    .map((t, i) => t - stamps[i])
+    .sort((a, b) => a - b);
   const interval = gaps.length ? gaps[Math.floor(gaps.length / 2)] : 1000 / 60;
   let next = 0;
   let changed = 0;
@@ -159,10 +237,11 @@ export const median = (xs) => {
 };
 
 /**
- * Measures the three fields and the floor. Options: events per batch, batches, presses
- * per field for the next-frame check, and url (the page's file by default; a candidate
- * copy of the page can be measured the same way). Returns { fields: [{key, label, ms,
- * ratio, frames: {events, changed, next}}], floor: {label, ms}, interval }.
+ * Measures the three fields, each beside its text-write floor, and the no-op field.
+ * Options: events per batch, batches, presses per field for the next-frame check, and url
+ * (the page's file by default; another copy of the page can be measured the same way).
+ * Returns { fields: [{key, label, detail, ms, floorMs, ratio, frames: {events, changed,
+ * next, interval, changes}}], noop: {label, ms}, interval, events, batches }.
  */
 export async function measureKeystrokes({ events = 200, batches = 30, presses = 60, url } = {}) {
   const browser = await launchBrowser();
@@ -171,11 +250,12 @@ export async function measureKeystrokes({ events = 200, batches = 30, presses = 
     const rateFields = await page.evaluate(prepare);
     if (rateFields === 0) throw new Error('the rate editor has no fields');
 
+    const plain = ({ key, selector, values }) => ({ key, selector, values });
+    await page.evaluate(installFloor, FIELDS.map(plain));
     // One short untimed round first, so that every path is compiled.
-    const order = [...FIELDS, FLOOR].map(({ key, selector, values }) => ({ key, selector, values }));
+    const order = [...FIELDS.map((f) => ({ ...plain(f), floor: true })), plain(NOOP)];
     await page.evaluate(timeBatches, { fields: order, events: 50, batches: 2 });
     const times = await page.evaluate(timeBatches, { fields: order, events, batches });
-    const floorMs = median(times.floor);
 
     await page.evaluate(installWatch);
     const fields = [];
@@ -189,14 +269,28 @@ export async function measureKeystrokes({ events = 200, batches = 30, presses = 
       await page.waitForTimeout(60);
       const frames = await page.evaluate(readWatch);
       interval = Math.max(interval, frames.interval);
-      const ms = median(times[f.key]);
-      // Each batch of a field ran right beside a batch of the floor: the median of those
+      const floorTimes = times[`${f.key}Floor`];
+      // Each batch of a field ran right beside a batch of its floor: the median of those
       // pairs' ratios follows the machine's changing load better than a ratio of medians.
-      const ratio = median(times[f.key].map((t, b) => t / times.floor[b]));
-      fields.push({ key: f.key, label: f.label, detail: f.detail, ms, ratio, frames });
+      const ratio = median(times[f.key].map((t, b) => t / floorTimes[b]));
+      fields.push({
+        key: f.key,
+        label: f.label,
+        detail: f.detail,
+        ms: median(times[f.key]),
+        floorMs: median(floorTimes),
+        ratio,
+        frames,
+      });
     }
     if (errors.length) throw new Error(`the page reported errors:\n${errors.join('\n')}`);
-    return { fields, floor: { label: FLOOR.label, ms: floorMs }, interval, events, batches };
+    return {
+      fields,
+      noop: { label: NOOP.label, ms: median(times.noop) },
+      interval,
+      events,
+      batches,
+    };
   } finally {
     await browser.close();
   }

@@ -23,7 +23,7 @@ import { measureStartup } from './startup.mjs';
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const PAGE = path.join(ROOT, 'page', 'index.html');
 
-const GOALS = { keystrokeMs: 0.3, startupRatio: 1.1 };
+const GOALS = { keystrokeFloorRatio: 1.25, startupRatio: 1.1 };
 
 const SETTINGS = {
   full: {
@@ -142,10 +142,17 @@ async function main() {
     rows.push([
       `Keystroke → summary, ${f.label}`,
       ms(f.ms),
-      `${ms(keys.floor.ms)} (no-op field)`,
+      `${ms(f.floorMs)} (text-write floor)`,
       f.ratio.toFixed(2),
-      verdict(f.ms <= GOALS.keystrokeMs, `≤ ${GOALS.keystrokeMs.toFixed(2)} ms`),
+      verdict(f.ratio <= GOALS.keystrokeFloorRatio, `≤ ${GOALS.keystrokeFloorRatio.toFixed(2)}`),
     ]);
+  rows.push([
+    `Keystroke, ${keys.noop.label} (event stopped at the field)`,
+    ms(keys.noop.ms),
+    `${ms(keys.fields[0].floorMs)} (text-write floor, ${keys.fields[0].label})`,
+    ratio(keys.noop.ms, keys.fields[0].floorMs),
+    '—',
+  ]);
   const pressed = keys.fields.reduce((n, f) => n + f.frames.events, 0);
   const nextFrame = keys.fields.reduce((n, f) => n + f.frames.next, 0);
   rows.push([
@@ -226,6 +233,7 @@ async function main() {
       `load average ${load.toFixed(2)} at the start.`,
     `Keystrokes: Chromium, window ${WINDOW.width}×${WINDOW.height}, median of ${keys.batches} batches × ${keys.events} "input" events, ` +
       `each followed by a forced layout, rates section open (${keys.fields.map((f) => `${f.label}: ${f.detail}`).join('; ')}); ` +
+      'text-write floor: the same field, its event stopped before the page sees it and only the texts precomputed for its value written; ' +
       `next frame: ${keys.fields[0].frames.events} real keystrokes per field, frame interval ${keys.interval.toFixed(1)} ms.`,
     `Start-up: Xvfb, ${n} pairs of starts after ${settings.startup.warmup} uncounted, the ratio is the median of the pairs' ratios; ` +
       `memory once the tree used no processor for ${settings.startup.idle.quietMs} ms` +
@@ -255,17 +263,7 @@ async function main() {
   console.log(`\n(${((Date.now() - started) / 1000).toFixed(0)} s)`);
 
   // Only a measurement that failed to produce a number fails the run.
-  const figures = [
-    ...keys.fields.map((f) => f.ms),
-    keys.floor.ms,
-    oursMs,
-    bareMs,
-    startRatio,
-    oursMem,
-    bareMem,
-    pageBytes,
-    linuxBytes,
-  ];
+  const figures = [...keys.fields.flatMap((f) => [f.ms, f.floorMs]), keys.noop.ms, oursMs, bareMs, startRatio, oursMem, bareMem, pageBytes, linuxBytes];
   if (!figures.every((x) => Number.isFinite(x) && x > 0) || pressed === 0) {
     console.error('bench: some figure could not be measured');
     process.exitCode = 1;

@@ -1,8 +1,10 @@
 // Drives the calculator page in Debian's Chromium through playwright-core: one browser per
 // test file, a fresh context per test, web fonts blocked so that every run is offline.
+import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -41,7 +43,10 @@ export async function servePage(file = PAGE_PATH) {
     }
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+      res.writeHead(200, {
+        'content-type': 'text/html; charset=utf-8',
+        'cache-control': 'no-store',
+      });
       res.end(body);
     } catch {
       res.writeHead(500).end();
@@ -55,16 +60,26 @@ export async function servePage(file = PAGE_PATH) {
   };
 }
 
+// The paused clock's start: a fixed moment, so that timers run only when a test moves time.
+const CLOCK_START = Date.parse('2026-12-01T00:00:00Z');
+
 /**
  * Opens a fresh context (clean storage) on the browser and one page in it, with the web-font
  * requests blocked. Page errors and console errors are collected in `errors`.
  * Options: url (default the file URL of the page; pass '' to skip navigation), context
  * (options for newContext), initScript (function or source run before the page's own script),
- * clock (true to install Playwright's controllable clock before loading), timeout (ms for each
- * Playwright action, 10 s by default).
+ * clock (true to load the page under Playwright's clock, paused once the page has loaded, so
+ * that time moves only through page.clock), timeout (ms for each Playwright action, 10 s by
+ * default).
  */
 export async function openPage(browser, options = {}) {
-  const { url = PAGE_FILE_URL, context: contextOptions = {}, initScript, clock = false, timeout = 10000 } = options;
+  const {
+    url = PAGE_FILE_URL,
+    context: contextOptions = {},
+    initScript,
+    clock = false,
+    timeout = 10000,
+  } = options;
   const context = await browser.newContext(contextOptions);
   context.setDefaultTimeout(timeout);
   await context.route(FONT_HOSTS, (route) => route.abort());
@@ -75,7 +90,52 @@ export async function openPage(browser, options = {}) {
     if (msg.type() === 'error' && !/ERR_FAILED|net::/.test(msg.text())) errors.push(msg.text());
   });
   if (initScript) await page.addInitScript(initScript);
-  if (clock) await page.clock.install();
+  if (clock) await page.clock.install({ time: CLOCK_START });
   if (url) await page.goto(url);
+  if (clock) await page.clock.pauseAt(CLOCK_START + 10000);
   return { context, page, errors };
+}
+
+/**
+ * The fixture of a page test file: one browser for the file's tests (and, with
+ * { serve: true }, the page served over HTTP at suite.url). suite.withPage(options, body)
+ * opens a page as openPage does, runs body({ context, page }), then checks that the page
+ * raised no error; the context is closed in every case.
+ */
+export function pageSuite({ serve = false } = {}) {
+  let browser;
+  let server;
+  before(async () => {
+    browser = await launchBrowser();
+    if (serve) server = await servePage();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return {
+    get url() {
+      return server.url;
+    },
+    async withPage(options, body) {
+      if (typeof options === 'function') [options, body] = [{}, options];
+      const { context, page, errors } = await openPage(browser, options);
+      try {
+        await body({ context, page });
+        assert.deepEqual(errors, [], 'the page raised errors');
+      } finally {
+        await context.close();
+      }
+    },
+  };
+}
+
+/**
+ * Calls fn in the page with the page script's own bindings named in `names` (its
+ * script-level functions, const and let are not properties of window, so a callback cannot
+ * reach them), followed by `args`. fn travels as source text: it may use nothing from the
+ * test file's scope; args travel as JSON.
+ */
+export function evaluateWith(page, names, fn, ...args) {
+  return page.evaluate(`(${fn})(${[...names, ...args.map((a) => JSON.stringify(a))].join(', ')})`);
 }

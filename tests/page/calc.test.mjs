@@ -1,19 +1,10 @@
-// The bill: shipped figures, periods, usages and the breakdown text, in Chromium.
+// The bill: bill() on numbers alone, then the fields, badges, drawing and breakdown text, in Chromium.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage } from './browser.mjs';
-import { breakdownFromCard, readCard, setField, typeInto, visibleText } from './card.mjs';
+import { describe, test } from 'node:test';
+import { evaluateWith, pageSuite } from './browser.mjs';
+import { assertBreakdownMatchesCard, readCard, setField, typeInto, visibleText } from './card.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(() => browser?.close());
-
-async function fresh(options) {
-  const opened = await openPage(browser, options);
-  return opened;
-}
+const { withPage } = pageSuite();
 
 const SHIPPED_TEXT = [
   'Electricity/service period: 2026-09-25 to 2026-10-28 (33 days)',
@@ -35,68 +26,244 @@ const SHIPPED_TEXT = [
 
 describe('shipped fields, nothing stored', () => {
   test('badges, nine lines, totals, per-day line and breakdown', async () => {
-    const { context, page, errors } = await fresh();
-    const card = await readCard(page);
-    assert.equal(card.daysE, '33 days');
-    assert.equal(card.daysG, '32 days');
-    assert.deepEqual(card.amounts, ['$33.50', '$29.37', '$18.51', '$0.00', '$0.00', '$0.00', '$8.00', '$0.00', '$12.54']);
-    assert.deepEqual(
-      card.rows.map((r) => r.name),
-      [
-        'Electricity',
-        'Service to property — electricity',
-        'Cold water',
-        'Hot water (water)',
-        'Water heating — first 125 L/day',
-        'Water heating — balance',
-        'Service to property — gas',
-        'Gas cooktop',
-        'Service fee',
-      ],
-    );
-    assert.deepEqual(
-      card.rows.map((r) => r.gstFree),
-      [null, null, 'GST-free', 'GST-free', null, null, null, null, null],
-    );
-    assert.equal(card.details[4], '0 L × $0.0122  (limit 125 × 32 days = 4000 L)');
-    assert.equal(card.sub, '$101.92');
-    assert.equal(card.gst, '$8.34');
-    assert.equal(card.total, '$110.26');
-    assert.equal(card.total2, '$110.26');
-    assert.equal(card.perday, '≈ $3.34 per day over 33 days');
-    assert.equal(card.lastText, SHIPPED_TEXT);
-    // The name cell of a GST-free line reads name, blank, marker.
-    assert.equal(await page.locator('#lines tr').nth(2).locator('td').first().evaluate((td) => td.childNodes[1].nodeValue), ' ');
-    assert.deepEqual(errors, []);
-    await context.close();
+    await withPage(async ({ page }) => {
+      const card = await readCard(page);
+      assert.equal(card.daysE, '33 days');
+      assert.equal(card.daysG, '32 days');
+      assert.deepEqual(card.amounts, [
+        '$33.50',
+        '$29.37',
+        '$18.51',
+        '$0.00',
+        '$0.00',
+        '$0.00',
+        '$8.00',
+        '$0.00',
+        '$12.54',
+      ]);
+      assert.deepEqual(
+        card.rows.map((r) => r.name),
+        [
+          'Electricity',
+          'Service to property — electricity',
+          'Cold water',
+          'Hot water (water)',
+          'Water heating — first 125 L/day',
+          'Water heating — balance',
+          'Service to property — gas',
+          'Gas cooktop',
+          'Service fee',
+        ],
+      );
+      assert.deepEqual(
+        card.rows.map((r) => r.gstFree),
+        [null, null, 'GST-free', 'GST-free', null, null, null, null, null],
+      );
+      assert.equal(card.details[4], '0 L × $0.0122  (limit 125 × 32 days = 4000 L)');
+      assert.equal(card.sub, '$101.92');
+      assert.equal(card.gst, '$8.34');
+      assert.equal(card.total, '$110.26');
+      assert.equal(card.total2, '$110.26');
+      assert.equal(card.perday, '≈ $3.34 per day over 33 days');
+      assert.equal(card.lastText, SHIPPED_TEXT);
+      // The name cell of a GST-free line reads name, blank, marker.
+      assert.equal(
+        await page
+          .locator('#lines tr')
+          .nth(2)
+          .locator('td')
+          .first()
+          .evaluate((td) => td.childNodes[1].nodeValue),
+        ' ',
+      );
+    });
   });
 
   test('a daylight-saving change inside a period does not move the day counts', async () => {
     for (const timezoneId of ['Australia/Sydney', 'America/New_York', 'Europe/London']) {
-      const { context, page } = await fresh({ context: { timezoneId } });
-      await setField(page, 'endG', '2026-11-05');
-      const card = await readCard(page);
-      assert.equal(card.daysE, '33 days', timezoneId);
-      assert.equal(card.daysG, '42 days', timezoneId);
-      await context.close();
+      await withPage({ context: { timezoneId } }, async ({ page }) => {
+        await setField(page, 'endG', '2026-11-05');
+        const card = await readCard(page);
+        assert.equal(card.daysE, '33 days', timezoneId);
+        assert.equal(card.daysG, '42 days', timezoneId);
+      });
     }
   });
 });
 
-// Each case: edits applied in order to the shipped fields, then expected parts of the card.
-const CASES = [
+// bill() on numbers alone. Each case changes the shipped usages { kwh, cw, hw }, period
+// lengths { dE, dG } or invoice rates, and names the parts of the result it fixes (line
+// amounts and sums as money texts, by line index).
+const SHIPPED = { usages: { kwh: 203, cw: 3650, hw: 0 }, days: { dE: 33, dG: 32 } };
+const BILL_CASES = [
+  {
+    name: 'shipped fields',
+    expect: {
+      amounts: [
+        '$33.50',
+        '$29.37',
+        '$18.51',
+        '$0.00',
+        '$0.00',
+        '$0.00',
+        '$8.00',
+        '$0.00',
+        '$12.54',
+      ],
+      details: { 4: '0 L × $0.0122  (limit 125 × 32 days = 4000 L)' },
+      sub: '$101.92',
+      gst: '$8.34',
+      total: '$110.26',
+    },
+  },
   {
     name: 'hot water 4100 L',
-    edits: [['hw', '4100']],
+    usages: { hw: 4100 },
     expect: {
       amounts: { 3: '$20.79', 4: '$48.80', 5: '$1.01' },
       details: { 4: '4000 L × $0.0122  (limit 125 × 32 days = 4000 L)', 5: '100 L × $0.01006' },
       sub: '$172.52',
       gst: '$13.32',
       total: '$185.84',
-      perday: '≈ $5.63 per day over 33 days',
     },
   },
+  {
+    name: 'a gas period of 0 days puts all hot water on the balance',
+    usages: { hw: 50 },
+    days: { dG: 0 },
+    expect: {
+      amounts: { 4: '$0.00', 5: '$0.50', 6: '$0.00', 7: '$0.00' },
+      details: {
+        4: '0 L × $0.0122  (limit 125 × 0 days = 0 L)',
+        5: '50 L × $0.01006',
+        6: '0 days × $0.25',
+        7: '0 days × $0',
+      },
+    },
+  },
+  {
+    name: 'an electricity period of 0 days',
+    days: { dE: 0 },
+    expect: {
+      amounts: { 1: '$0.00', 8: '$0.00' },
+      details: { 1: '0 days × $0.89', 8: '0 days × $0.38' },
+    },
+  },
+  {
+    name: 'a one-day period still says "days"',
+    days: { dG: 1 },
+    expect: {
+      amounts: { 6: '$0.25' },
+      details: { 6: '1 days × $0.25', 4: '0 L × $0.0122  (limit 125 × 1 days = 125 L)' },
+    },
+  },
+  {
+    name: 'both periods at 0 days',
+    days: { dE: 0, dG: 0 },
+    expect: { sub: '$52.01', gst: '$3.35', total: '$55.36' },
+  },
+  {
+    name: 'usage of 1000',
+    usages: { kwh: 1000 },
+    expect: { amounts: { 0: '$165.00' }, details: { 0: '1000 kWh × $0.165' } },
+  },
+  {
+    name: 'negative usage',
+    usages: { kwh: -10 },
+    expect: {
+      amounts: { 0: '-$1.65' },
+      details: { 0: '-10 kWh × $0.165' },
+      sub: '$66.77',
+      gst: '$4.83',
+      total: '$71.60',
+    },
+  },
+  {
+    name: 'fractional usage keeps its shortest form',
+    usages: { cw: 0.1 },
+    expect: { amounts: { 2: '$0.00' }, details: { 2: '0.1 L × $0.00507' } },
+  },
+  {
+    name: 'edited first-tier limit and GST rate',
+    usages: { hw: 4100 },
+    rates: { heatCap: 100, gstRate: 0.15 },
+    expect: {
+      names: { 4: 'Water heating — first 100 L/day' },
+      details: { 4: '3200 L × $0.0122  (limit 100 × 32 days = 3200 L)', 5: '900 L × $0.01006' },
+      gst: '$19.72', // 131.50 taxable × 0.15 lands just below 19.725
+    },
+  },
+  {
+    name: 'a tiny rate shows in exponent form',
+    rates: { heat: 0.0000001 },
+    expect: { details: { 4: '0 L × $1e-7  (limit 125 × 32 days = 4000 L)' } },
+  },
+  { name: 'GST at 0', rates: { gstRate: 0 }, expect: { gst: '$0.00', total: '$101.92' } },
+];
+
+describe('bill', () => {
+  test('the table of cases, computed from numbers alone', async () => {
+    await withPage(async ({ page }) => {
+      const results = await evaluateWith(
+        page,
+        ['bill', 'money', 'rates', 'DEFAULT_RATES'],
+        (bill, money, rates, DEFAULT_RATES, cases, shipped) => {
+          // While the cases run, the live rates hold nonsense and every document lookup
+          // throws: the result can come only from the arguments.
+          const live = Object.keys(rates).map((k) => [k, rates[k].v]);
+          for (const k of Object.keys(rates)) rates[k].v = 1e9;
+          const lookups = ['getElementById', 'querySelector', 'querySelectorAll'];
+          const saved = lookups.map((m) => Document.prototype[m]);
+          for (const m of lookups)
+            Document.prototype[m] = () => {
+              throw new Error(`bill looked into the document (${m})`);
+            };
+          try {
+            return cases.map((c) => {
+              const values = Object.fromEntries(
+                Object.keys(DEFAULT_RATES).map((k) => [k, DEFAULT_RATES[k].v]),
+              );
+              Object.assign(values, c.rates);
+              const r = bill(
+                { ...shipped.usages, ...c.usages },
+                { ...shipped.days, ...c.days },
+                (k) => values[k],
+              );
+              return {
+                names: r.lines.map((line) => line.n),
+                details: r.lines.map((line) => line.d),
+                amounts: r.lines.map((line) => money(line.a)),
+                gstFree: r.lines.filter((line) => !line.g).map((line) => line.n),
+                sub: money(r.subtotal),
+                gst: money(r.gst),
+                total: money(r.total),
+              };
+            });
+          } finally {
+            lookups.forEach((m, i) => (Document.prototype[m] = saved[i]));
+            for (const [k, v] of live) rates[k].v = v;
+          }
+        },
+        BILL_CASES,
+        SHIPPED,
+      );
+      BILL_CASES.forEach(({ name, expect }, i) => {
+        const got = results[i];
+        assert.equal(got.names.length, 9, name);
+        assert.deepEqual(got.gstFree, ['Cold water', 'Hot water (water)'], name);
+        for (const part of ['names', 'details', 'amounts'])
+          for (const [line, want] of Object.entries(expect[part] ?? {}))
+            assert.equal(got[part][line], want, `${name}: ${part} ${line}`);
+        for (const sum of ['sub', 'gst', 'total'])
+          if (sum in expect) assert.equal(got[sum], expect[sum], `${name}: ${sum}`);
+      });
+    });
+  });
+});
+
+// Fields: edits applied in order to the shipped fields, then what the badges, the card and
+// the breakdown show.
+const FIELD_CASES = [
   {
     name: 'empty gas start date',
     edits: [
@@ -106,13 +273,7 @@ const CASES = [
     expect: {
       daysG: '— days',
       daysGBad: false,
-      amounts: { 4: '$0.00', 5: '$0.50', 6: '$0.00', 7: '$0.00' },
-      details: {
-        4: '0 L × $0.0122  (limit 125 × 0 days = 0 L)',
-        5: '50 L × $0.01006',
-        6: '0 days × $0.25',
-        7: '0 days × $0',
-      },
+      details: { 5: '50 L × $0.01006', 6: '0 days × $0.25' },
       perday: '≈ $3.10 per day over 33 days',
       lastTextLine: { 1: 'Gas/hot water period:  to 2026-10-26 (0 days)' },
     },
@@ -122,7 +283,6 @@ const CASES = [
     edits: [['endE', '']],
     expect: {
       daysE: '— days',
-      amounts: { 1: '$0.00', 8: '$0.00' },
       details: { 1: '0 days × $0.89', 8: '0 days × $0.38' },
       perday: '≈ $2.00 per day over 32 days',
       lastTextLine: { 0: 'Electricity/service period: 2026-09-25 to  (0 days)' },
@@ -134,9 +294,7 @@ const CASES = [
     expect: {
       daysE: 'End before start',
       daysEBad: true,
-      amounts: { 1: '$0.00', 8: '$0.00' },
       details: { 1: '0 days × $0.89' },
-      perday: '≈ $2.00 per day over 32 days',
       lastTextLine: { 0: 'Electricity/service period: 2026-09-25 to 2026-09-24 (0 days)' },
     },
   },
@@ -158,8 +316,7 @@ const CASES = [
     edits: [['endG', '2026-09-25']],
     expect: {
       daysG: '1 day',
-      details: { 6: '1 days × $0.25', 4: '0 L × $0.0122  (limit 125 × 1 days = 125 L)' },
-      amounts: { 6: '$0.25' },
+      details: { 6: '1 days × $0.25' },
       lastTextLine: { 1: 'Gas/hot water period: 2026-09-24 to 2026-09-25 (1 days)' },
     },
   },
@@ -169,7 +326,7 @@ const CASES = [
       ['endE', '2026-09-25'],
       ['startG', ''],
     ],
-    expect: { daysE: '0 days', daysG: '— days', perday: '', sub: '$52.01', total: '$55.36' },
+    expect: { daysE: '0 days', daysG: '— days', perday: '', total: '$55.36' },
   },
   {
     name: 'emptied usage field',
@@ -179,23 +336,7 @@ const CASES = [
   {
     name: 'usage typed as 1e3',
     edits: [['elec', '1e3']],
-    expect: { amounts: { 0: '$165.00' }, details: { 0: '1000 kWh × $0.165' }, field: { elec: '1e3' } },
-  },
-  {
-    name: 'negative usage',
-    edits: [['elec', '-10']],
-    expect: {
-      amounts: { 0: '-$1.65' },
-      details: { 0: '-10 kWh × $0.165' },
-      sub: '$66.77',
-      gst: '$4.83',
-      total: '$71.60',
-    },
-  },
-  {
-    name: 'fractional usage keeps its shortest form',
-    edits: [['cw', '0.1']],
-    expect: { details: { 2: '0.1 L × $0.00507' }, amounts: { 2: '$0.00' } },
+    expect: { details: { 0: '1000 kWh × $0.165' }, field: { elec: '1e3' } },
   },
   {
     name: 'year beyond 9999',
@@ -215,102 +356,107 @@ const CASES = [
   },
 ];
 
-describe('edge cases of the computation', () => {
-  for (const c of CASES) {
+describe('badges, fields and drawing', () => {
+  for (const c of FIELD_CASES) {
     test(c.name, async () => {
-      const { context, page, errors } = await fresh();
-      for (const [id, value] of c.edits) await setField(page, id, value);
-      const card = await readCard(page);
-      const e = c.expect;
-      for (const key of ['daysE', 'daysEBad', 'daysG', 'daysGBad', 'sub', 'gst', 'total', 'perday']) {
-        if (key in e) assert.equal(card[key], e[key], key);
-      }
-      if ('total' in e) assert.equal(card.total2, e.total, 'total2');
-      for (const [i, amount] of Object.entries(e.amounts ?? {})) assert.equal(card.amounts[i], amount, `amount ${i}`);
-      for (const [i, detail] of Object.entries(e.details ?? {})) assert.equal(card.details[i], detail, `detail ${i}`);
-      const lines = card.lastText.split('\n');
-      for (const [i, line] of Object.entries(e.lastTextLine ?? {})) assert.equal(lines[i], line, `breakdown line ${i}`);
-      for (const [id, value] of Object.entries(e.field ?? {})) assert.equal(await page.inputValue(`#${id}`), value);
-      assert.equal(card.lastText, await breakdownFromCard(page));
-      assert.deepEqual(errors, []);
-      await context.close();
+      await withPage(async ({ page }) => {
+        for (const [id, value] of c.edits) await setField(page, id, value);
+        const card = await readCard(page);
+        const e = c.expect;
+        for (const key of ['daysE', 'daysEBad', 'daysG', 'daysGBad', 'total', 'perday']) {
+          if (key in e) assert.equal(card[key], e[key], key);
+        }
+        if ('total' in e) assert.equal(card.total2, e.total, 'total2');
+        for (const [i, amount] of Object.entries(e.amounts ?? {}))
+          assert.equal(card.amounts[i], amount, `amount ${i}`);
+        for (const [i, detail] of Object.entries(e.details ?? {}))
+          assert.equal(card.details[i], detail, `detail ${i}`);
+        const lines = card.lastText.split('\n');
+        for (const [i, line] of Object.entries(e.lastTextLine ?? {}))
+          assert.equal(lines[i], line, `breakdown line ${i}`);
+        for (const [id, value] of Object.entries(e.field ?? {}))
+          assert.equal(await page.inputValue(`#${id}`), value);
+        assertBreakdownMatchesCard(card);
+      });
     });
   }
 });
 
 describe('garbage in the fields', () => {
   test('"", "-", "abc", "1e400" never show NaN or Infinity and raise no error', async () => {
-    const { context, page, errors } = await fresh();
-    const usage = ['elec', 'cw', 'hw'];
-    const readings = ['elec-prev', 'elec-cur', 'cw-prev', 'cw-cur', 'hw-prev', 'hw-cur'];
-    for (const id of [...usage, 'reading mode', ...readings]) {
-      if (id === 'reading mode') {
-        for (const key of usage) await page.click(`.toggle[data-m="${key}"]`);
-        continue;
+    await withPage(async ({ page }) => {
+      const usage = ['elec', 'cw', 'hw'];
+      const readings = ['elec-prev', 'elec-cur', 'cw-prev', 'cw-cur', 'hw-prev', 'hw-cur'];
+      for (const id of [...usage, 'reading mode', ...readings]) {
+        if (id === 'reading mode') {
+          for (const key of usage) await page.click(`.toggle[data-m="${key}"]`);
+          continue;
+        }
+        for (const text of ['', '-', 'abc', '1e400', '--1', '1e']) {
+          await typeInto(page, `#${id}`, text);
+          const shown = await visibleText(page);
+          assert.doesNotMatch(shown, /NaN|Infinity/, `${id} = ${JSON.stringify(text)}`);
+          await setField(page, id, text);
+          assert.doesNotMatch(
+            await visibleText(page),
+            /NaN|Infinity/,
+            `${id} set to ${JSON.stringify(text)}`,
+          );
+        }
       }
-      for (const text of ['', '-', 'abc', '1e400', '--1', '1e']) {
-        await typeInto(page, `#${id}`, text);
-        const shown = await visibleText(page);
-        assert.doesNotMatch(shown, /NaN|Infinity/, `${id} = ${JSON.stringify(text)}`);
-        await setField(page, id, text);
-        assert.doesNotMatch(await visibleText(page), /NaN|Infinity/, `${id} set to ${JSON.stringify(text)}`);
+      for (const id of ['startE', 'endE', 'startG', 'endG']) {
+        for (const text of ['', 'abc', '2026-02-30', '+010000-01-01']) {
+          await setField(page, id, text);
+          const card = await readCard(page);
+          assert.doesNotMatch(await visibleText(page), /NaN|Infinity/, `${id} = ${text}`);
+          assert.doesNotMatch(card.lastText, /NaN|Infinity/);
+        }
       }
-    }
-    for (const id of ['startE', 'endE', 'startG', 'endG']) {
-      for (const text of ['', 'abc', '2026-02-30', '+010000-01-01']) {
-        await setField(page, id, text);
-        const card = await readCard(page);
-        assert.doesNotMatch(await visibleText(page), /NaN|Infinity/, `${id} = ${text}`);
-        assert.doesNotMatch(card.lastText, /NaN|Infinity/);
-      }
-    }
-    const card = await readCard(page);
-    assert.equal(card.daysE, '— days');
-    assert.equal(card.daysG, '— days');
-    assert.equal(card.total, '$0.00');
-    assert.equal(card.perday, '');
-    assert.deepEqual(errors, []);
-    await context.close();
+      const card = await readCard(page);
+      assert.equal(card.daysE, '— days');
+      assert.equal(card.daysG, '— days');
+      assert.equal(card.total, '$0.00');
+      assert.equal(card.perday, '');
+    });
   });
 });
 
 describe('breakdown text', () => {
   test('all fifteen lines follow the card through a series of edits', async () => {
-    const { context, page, errors } = await fresh();
-    const edits = [
-      ['elec', '412.5'],
-      ['hw', '5321'],
-      ['cw', '12000'],
-      ['startG', '2026-08-30'],
-      ['endE', '2026-11-30'],
-      ['hw', '17'],
-      ['elec', '-3'],
-      ['endG', '2026-08-31'],
-      ['cw', ''],
-    ];
-    for (const [id, value] of edits) {
-      await setField(page, id, value);
-      const card = await readCard(page);
-      const text = card.lastText;
-      assert.equal(text.split('\n').length, 15);
-      assert.ok(!text.endsWith('\n'));
-      assert.equal(text, await breakdownFromCard(page), `after ${id} = ${value}`);
-      assert.equal(card.total, card.total2);
-    }
-    const lines = (await readCard(page)).lastText.split('\n');
-    assert.equal(lines[1], 'Gas/hot water period: 2026-08-30 to 2026-08-31 (1 days)');
-    assert.equal(lines[3], 'Electricity: -$0.49  (-3 kWh × $0.165)');
-    assert.equal(lines[7], 'Water heating — first 125 L/day: $0.21  (17 L × $0.0122  (limit 125 × 1 days = 125 L))');
-    assert.deepEqual(errors, []);
-    await context.close();
+    await withPage(async ({ page }) => {
+      const edits = [
+        ['elec', '412.5'],
+        ['hw', '5321'],
+        ['cw', '12000'],
+        ['startG', '2026-08-30'],
+        ['endE', '2026-11-30'],
+        ['hw', '17'],
+        ['elec', '-3'],
+        ['endG', '2026-08-31'],
+        ['cw', ''],
+      ];
+      for (const [id, value] of edits) {
+        await setField(page, id, value);
+        const card = await readCard(page);
+        assertBreakdownMatchesCard(card);
+        assert.equal(card.total, card.total2);
+      }
+      const lines = (await readCard(page)).lastText.split('\n');
+      assert.equal(lines[1], 'Gas/hot water period: 2026-08-30 to 2026-08-31 (1 days)');
+      assert.equal(lines[3], 'Electricity: -$0.49  (-3 kWh × $0.165)');
+      assert.equal(
+        lines[7],
+        'Water heating — first 125 L/day: $0.21  (17 L × $0.0122  (limit 125 × 1 days = 125 L))',
+      );
+    });
   });
 
   test('typed keys update the card live, on "input"', async () => {
-    const { context, page } = await fresh();
-    await typeInto(page, '#elec', '25');
-    assert.equal((await readCard(page)).amounts[0], '$4.13');
-    await page.keyboard.press('Backspace');
-    assert.equal((await readCard(page)).details[0], '2 kWh × $0.165');
-    await context.close();
+    await withPage(async ({ page }) => {
+      await typeInto(page, '#elec', '25');
+      assert.equal((await readCard(page)).amounts[0], '$4.13');
+      await page.keyboard.press('Backspace');
+      assert.equal((await readCard(page)).details[0], '2 kWh × $0.165');
+    });
   });
 });

@@ -1,4 +1,5 @@
 // Small readers and writers for the calculator page, shared by the page tests.
+import assert from 'node:assert/strict';
 
 /** Sets a field's text and fires "input" then "change", as an edit by the user does. */
 export function setField(page, id, value) {
@@ -21,8 +22,8 @@ export async function typeInto(page, selector, text) {
 }
 
 /** Everything the summary card and the badges show, plus the breakdown text. */
-export function readCard(page) {
-  return page.evaluate(() => {
+export async function readCard(page) {
+  const card = await page.evaluate(() => {
     const text = (id) => document.getElementById(id).textContent;
     const rows = [...document.querySelectorAll('#lines > tr')].map((tr) => {
       const name = tr.cells[0];
@@ -46,38 +47,39 @@ export function readCard(page) {
       total: text('total'),
       total2: text('total2'),
       perday: text('perday'),
-      lastText: lastText, // eslint-disable-line no-undef
     };
   });
+  // A script-level binding of the page, not a property of window: read by name.
+  return { ...card, lastText: await page.evaluate('lastText') };
 }
 
-/** The breakdown text that the card and the fields call for, built from what the page shows. */
-export function breakdownFromCard(page) {
-  return page.evaluate(() => {
-    const v = (id) => document.getElementById(id).value;
-    const count = (badge) => {
-      const m = /^(\d+) days?$/.exec(document.getElementById(badge).textContent);
-      return m ? m[1] : '0';
-    };
-    const lines = [...document.querySelectorAll('#lines > tr')].map(
-      (tr) =>
-        `${tr.cells[0].firstChild.nodeValue}: ${tr.cells[1].textContent}  (${tr.cells[0].querySelector('.sub').textContent})`,
-    );
-    return [
-      `Electricity/service period: ${v('startE')} to ${v('endE')} (${count('daysEOut')} days)`,
-      `Gas/hot water period: ${v('startG')} to ${v('endG')} (${count('daysGOut')} days)`,
-      '',
-      ...lines,
-      `Subtotal (ex GST): ${document.getElementById('sub').textContent}`,
-      `GST: ${document.getElementById('gst').textContent}`,
-      `TOTAL: ${document.getElementById('total2').textContent}`,
-    ].join('\n');
+/**
+ * Checks that the breakdown text tells the bill the card shows: fifteen lines, the badges'
+ * day counts, each charge line's name, amount and detail, then the subtotal, GST and total.
+ */
+export function assertBreakdownMatchesCard(card) {
+  const lines = card.lastText.split('\n');
+  assert.equal(lines.length, 15, card.lastText);
+  const count = (badge) => /^\d+/.exec(badge)?.[0] ?? '0';
+  assert.ok(lines[0].endsWith(` (${count(card.daysE)} days)`), lines[0]);
+  assert.ok(lines[1].endsWith(` (${count(card.daysG)} days)`), lines[1]);
+  assert.equal(lines[2], '');
+  card.rows.forEach((row, i) => {
+    const line = lines[3 + i];
+    for (const part of [`${row.name}: ${row.amount}`, row.detail])
+      assert.ok(line.includes(part), `${line} lacks ${part}`);
   });
+  assert.deepEqual(
+    lines.slice(12).map((line) => line.slice(line.lastIndexOf(' ') + 1)),
+    [card.sub, card.gst, card.total],
+  );
 }
 
 /** The whole visible text of the page with every field's text, for checks that no NaN or Infinity shows. */
 export function visibleText(page) {
   return page.evaluate(() =>
-    [document.body.innerText, ...[...document.querySelectorAll('input')].map((f) => f.value)].join('\n'),
+    [document.body.innerText, ...[...document.querySelectorAll('input')].map((f) => f.value)].join(
+      '\n',
+    ),
   );
 }

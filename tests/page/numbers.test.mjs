@@ -1,16 +1,9 @@
 // Cent rounding (r2), money text (money) and field reading (num), evaluated inside the page.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage } from './browser.mjs';
+import { describe, test } from 'node:test';
+import { evaluateWith, pageSuite } from './browser.mjs';
 
-let browser;
-let context;
-let page;
-before(async () => {
-  browser = await launchBrowser();
-  ({ context, page } = await openPage(browser));
-});
-after(() => browser?.close());
+const { withPage } = pageSuite();
 
 // Doubles cross the page boundary as their bit patterns, so -0, NaN and the infinities survive.
 const toBits = (x) => {
@@ -24,23 +17,24 @@ const fromBits = (s) => {
   return view.getFloat64(0);
 };
 
-function inPage(fnName, inputs) {
-  return page
-    .evaluate(
-      ([name, bits]) => {
-        const fn = { r2, money }[name]; // eslint-disable-line no-undef
-        const view = new DataView(new ArrayBuffer(8));
-        return bits.map((b) => {
-          view.setBigUint64(0, BigInt(b));
-          const out = fn(view.getFloat64(0));
-          if (typeof out === 'string') return out;
-          view.setFloat64(0, out);
-          return view.getBigUint64(0).toString();
-        });
-      },
-      [fnName, inputs.map(toBits)],
-    )
-    .then((outs) => (fnName === 'r2' ? outs.map(fromBits) : outs));
+// Applies the page's function `fnName` (r2 or money) to each input.
+async function inPage(page, fnName, inputs) {
+  const outs = await evaluateWith(
+    page,
+    [fnName],
+    (fn, bits) => {
+      const view = new DataView(new ArrayBuffer(8));
+      return bits.map((b) => {
+        view.setBigUint64(0, BigInt(b));
+        const out = fn(view.getFloat64(0));
+        if (typeof out === 'string') return out;
+        view.setFloat64(0, out);
+        return view.getBigUint64(0).toString();
+      });
+    },
+    inputs.map(toBits),
+  );
+  return fnName === 'r2' ? outs.map(fromBits) : outs;
 }
 
 // The exact value of a finite double as a fraction num/den of BigInts (den a power of two).
@@ -69,128 +63,139 @@ function referenceMoney(x) {
 }
 
 describe('r2', () => {
-  test('boundaries: absolute epsilon, ties toward +infinity, signs', async () => {
-    const table = [
-      [1.005, 1.01], // the epsilon moves it one step up the grid
-      [-1.005, -1],
-      [4.015, 4.01], // 401.49999999999994: the epsilon is lost from 4 upward
-      [4.125, 4.13], // exact tie at 412.5 goes up
-      [-4.125, -4.12], // exact tie at -412.5 goes toward +infinity
-      [0.125, 0.13],
-      [-0.125, -0.12],
-      [33.495000000000005, 33.5],
-      [-1.6500000000000001, -1.65],
-      [0.005, 0.01],
-      [-0.005, -0],
-      [0, 0],
-      [-0, 0],
-      [-0.001, -0],
-      [2.675, 2.68],
-      [1e21, 999999999999999900000], // 1e21 × 100 is not exact; the quotient lands just below
-      [1.7976931348623157e308, Infinity],
-      [Infinity, Infinity],
-      [-Infinity, -Infinity],
-      [NaN, NaN],
-    ];
-    const got = await inPage(
-      'r2',
-      table.map(([x]) => x),
-    );
-    table.forEach(([x, want], i) => assert.ok(Object.is(got[i], want), `r2(${x}) = ${got[i]}, want ${want}`));
-  });
+  test('boundaries: absolute epsilon, ties toward +infinity, signs', () =>
+    withPage(async ({ page }) => {
+      const table = [
+        [1.005, 1.01], // the epsilon moves it one step up the grid
+        [-1.005, -1],
+        [4.015, 4.01], // 401.49999999999994: the epsilon is lost from 4 upward
+        [4.125, 4.13], // exact tie at 412.5 goes up
+        [-4.125, -4.12], // exact tie at -412.5 goes toward +infinity
+        [0.125, 0.13],
+        [-0.125, -0.12],
+        [33.495000000000005, 33.5],
+        [-1.6500000000000001, -1.65],
+        [0.005, 0.01],
+        [-0.005, -0],
+        [0, 0],
+        [-0, 0],
+        [-0.001, -0],
+        [2.675, 2.68],
+        [1e21, 999999999999999900000], // 1e21 × 100 is not exact; the quotient lands just below
+        [1.7976931348623157e308, Infinity],
+        [Infinity, Infinity],
+        [-Infinity, -Infinity],
+        [NaN, NaN],
+      ];
+      const got = await inPage(
+        page,
+        'r2',
+        table.map(([x]) => x),
+      );
+      table.forEach(([x, want], i) =>
+        assert.ok(Object.is(got[i], want), `r2(${x}) = ${got[i]}, want ${want}`),
+      );
+    }));
 });
 
 describe('money', () => {
-  test('boundaries: exact-value half-up, signs, huge and non-finite values', async () => {
-    const table = [
-      [1.005, '$1.00'], // stored just below 1.005
-      [-1.005, '-$1.00'],
-      [4.015, '$4.01'],
-      [0.125, '$0.13'], // exact tie goes up
-      [-0.125, '-$0.13'],
-      [1.01, '$1.01'],
-      [33.495000000000005, '$33.50'],
-      [0, '$0.00'],
-      [-0, '$0.00'],
-      [-0.004, '-$0.00'],
-      [-1e-300, '-$0.00'],
-      [5e-324, '$0.00'],
-      [3.34, '$3.34'],
-      [110.26 / 33, '$3.34'],
-      [64.16 / 32, '$2.00'], // 2.005 in decimal, below it as a double
-      [123456789.995, '$123456790.00'],
-      [999999999999999900000, '$999999999999999868928.00'],
-      [1e21, '$1e+21'],
-      [-1e21, '-$1e+21'],
-      [1.5e300, '$1.5e+300'],
-      [Infinity, '$Infinity'],
-      [-Infinity, '-$Infinity'],
-      [NaN, '$NaN'],
-    ];
-    const got = await inPage(
-      'money',
-      table.map(([x]) => x),
-    );
-    table.forEach(([x, want], i) => {
-      assert.equal(got[i], want, `money(${x})`);
-      assert.equal(referenceMoney(x), want, `reference for ${x}`);
-    });
-  });
+  test('boundaries: exact-value half-up, signs, huge and non-finite values', () =>
+    withPage(async ({ page }) => {
+      const table = [
+        [1.005, '$1.00'], // stored just below 1.005
+        [-1.005, '-$1.00'],
+        [4.015, '$4.01'],
+        [0.125, '$0.13'], // exact tie goes up
+        [-0.125, '-$0.13'],
+        [1.01, '$1.01'],
+        [33.495000000000005, '$33.50'],
+        [0, '$0.00'],
+        [-0, '$0.00'],
+        [-0.004, '-$0.00'],
+        [-1e-300, '-$0.00'],
+        [5e-324, '$0.00'],
+        [3.34, '$3.34'],
+        [110.26 / 33, '$3.34'],
+        [64.16 / 32, '$2.00'], // 2.005 in decimal, below it as a double
+        [123456789.995, '$123456790.00'],
+        [999999999999999900000, '$999999999999999868928.00'],
+        [1e21, '$1e+21'],
+        [-1e21, '-$1e+21'],
+        [1.5e300, '$1.5e+300'],
+        [Infinity, '$Infinity'],
+        [-Infinity, '-$Infinity'],
+        [NaN, '$NaN'],
+      ];
+      const got = await inPage(
+        page,
+        'money',
+        table.map(([x]) => x),
+      );
+      table.forEach(([x, want], i) => {
+        assert.equal(got[i], want, `money(${x})`);
+        assert.equal(referenceMoney(x), want, `reference for ${x}`);
+      });
+    }));
 
-  test('agrees with the exact decimal expansion on many doubles', async () => {
-    // Deterministic pseudo-random doubles: cent-ish amounts, near-ties, and random magnitudes.
-    let seed = 0x2545f491;
-    const rand = () => {
-      seed ^= seed << 13;
-      seed ^= seed >>> 17;
-      seed ^= seed << 5;
-      return (seed >>> 0) / 2 ** 32;
-    };
-    const xs = [];
-    for (let i = 0; i < 4000; i++) {
-      const cents = Math.floor(rand() * 1e7);
-      xs.push((cents + 0.5) / 100, -(cents + 0.5) / 100, cents / 1000, rand() * 10 ** Math.floor(rand() * 24 - 3));
-    }
-    const got = await inPage('money', xs);
-    xs.forEach((x, i) => assert.equal(got[i], referenceMoney(x), `money(${x})`));
-  });
+  test('agrees with the exact decimal expansion on many doubles', () =>
+    withPage(async ({ page }) => {
+      // Deterministic pseudo-random doubles: cent-ish amounts, near-ties, and random magnitudes.
+      let seed = 0x2545f491;
+      const rand = () => {
+        seed ^= seed << 13;
+        seed ^= seed >>> 17;
+        seed ^= seed << 5;
+        return (seed >>> 0) / 2 ** 32;
+      };
+      const xs = [];
+      for (let i = 0; i < 4000; i++) {
+        const cents = Math.floor(rand() * 1e7);
+        xs.push(
+          (cents + 0.5) / 100,
+          -(cents + 0.5) / 100,
+          cents / 1000,
+          rand() * 10 ** Math.floor(rand() * 24 - 3),
+        );
+      }
+      const got = await inPage(page, 'money', xs);
+      xs.forEach((x, i) => assert.equal(got[i], referenceMoney(x), `money(${x})`));
+    }));
 });
 
 describe('num', () => {
-  test('reads a field as a finite number, 0 otherwise', async () => {
-    const table = [
-      ['203', 203],
-      ['1e3', 1000],
-      ['-10', -10],
-      ['0.20000000000000284', 0.20000000000000284],
-      ['', 0],
-      ['1e400', 0],
-      ['-1e400', 0],
-    ];
-    const got = await page.evaluate((rows) => {
-      const field = document.createElement('input');
-      field.id = 'probe';
-      document.body.append(field);
-      const out = rows.map(([text]) => {
-        field.value = text;
-        return num('probe'); // eslint-disable-line no-undef
-      });
-      field.remove();
-      return out;
-    }, table);
-    table.forEach(([text, want], i) => assert.equal(got[i], want, JSON.stringify(text)));
-    // Text fields are not sanitised by the browser: num parses what it can and guards the rest.
-    const loose = await page.evaluate(() => {
-      const field = document.createElement('input');
-      field.id = 'probe';
-      document.body.append(field);
-      const out = ['abc', '-', 'Infinity', 'NaN', '12abc'].map((text) => {
-        field.value = text;
-        return num('probe'); // eslint-disable-line no-undef
-      });
-      field.remove();
-      return out;
-    });
-    assert.deepEqual(loose, [0, 0, 0, 0, 12]);
-  });
+  test('reads a field as a finite number, 0 otherwise', () =>
+    withPage(async ({ page }) => {
+      const table = [
+        ['203', 203],
+        ['1e3', 1000],
+        ['-10', -10],
+        ['0.20000000000000284', 0.20000000000000284],
+        ['', 0],
+        ['1e400', 0],
+        ['-1e400', 0],
+      ];
+      // The page's num reads the field it names; a probe field takes each text in turn.
+      const readAll = (texts) =>
+        evaluateWith(
+          page,
+          ['num'],
+          (num, all) => {
+            const field = document.createElement('input');
+            field.id = 'probe';
+            document.body.append(field);
+            const out = all.map((text) => {
+              field.value = text;
+              return num('probe');
+            });
+            field.remove();
+            return out;
+          },
+          texts,
+        );
+      const got = await readAll(table.map(([text]) => text));
+      table.forEach(([text, want], i) => assert.equal(got[i], want, JSON.stringify(text)));
+      // Text fields are not sanitised by the browser: num parses what it can and guards the rest.
+      const loose = await readAll(['abc', '-', 'Infinity', 'NaN', '12abc']);
+      assert.deepEqual(loose, [0, 0, 0, 0, 12]);
+    }));
 });

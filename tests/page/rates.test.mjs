@@ -1,21 +1,39 @@
 // The rate table: editor, stored rates (exact text, loading rules), Reset, failing storage.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage } from './browser.mjs';
-import { breakdownFromCard, readCard, typeInto, visibleText } from './card.mjs';
+import { describe, test } from 'node:test';
+import { pageSuite } from './browser.mjs';
+import { assertBreakdownMatchesCard, readCard, typeInto, visibleText } from './card.mjs';
 
 const KEY = 'ostrelle-rates';
-const KEYS = ['elec', 'elecSvc', 'water', 'heat', 'heatCap', 'heatBal', 'gasSvc', 'cooktop', 'svcFee', 'gstRate'];
-const INVOICE = ['0.165', '0.89', '0.00507', '0.0122', '125', '0.01006', '0.25', '0', '0.38', '0.1'];
+const KEYS = [
+  'elec',
+  'elecSvc',
+  'water',
+  'heat',
+  'heatCap',
+  'heatBal',
+  'gasSvc',
+  'cooktop',
+  'svcFee',
+  'gstRate',
+];
+const INVOICE = [
+  '0.165',
+  '0.89',
+  '0.00507',
+  '0.0122',
+  '125',
+  '0.01006',
+  '0.25',
+  '0',
+  '0.38',
+  '0.1',
+];
 const INVOICE_TEXT =
   '{"elec":0.165,"elecSvc":0.89,"water":0.00507,"heat":0.0122,"heatCap":125,"heatBal":0.01006,' +
   '"gasSvc":0.25,"cooktop":0,"svcFee":0.38,"gstRate":0.1}';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(() => browser?.close());
+const { withPage } = pageSuite();
 
 const editorValues = (page) => page.$$eval('#rates input', (fields) => fields.map((f) => f.value));
 const stored = (page) => page.evaluate((key) => localStorage.getItem(key), KEY);
@@ -29,89 +47,106 @@ async function editRate(page, key, text) {
   await typeInto(page, `#rates input[data-k="${key}"]`, text);
 }
 
-/** Opens a fresh page whose storage holds `text` under the rates key before the page starts. */
-async function withStored(text) {
-  const opened = await openPage(browser);
-  await opened.page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, text]);
-  await opened.page.reload();
-  return opened;
-}
+/**
+ * withPage options for a page that finds `text` stored under the rates key when it first
+ * starts. The item is written in the page itself before its script runs, only on the first
+ * load of the tab: a write followed at once by a reload may not be seen by the new document.
+ */
+const storedAtStart = (text) => ({
+  initScript: `if (sessionStorage.getItem('stored') === null) {
+    sessionStorage.setItem('stored', '1');
+    localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)});
+  }`,
+});
 
 describe('rate editor', () => {
   test('first start: invoice values in table order, captions, nothing stored', async () => {
-    const { context, page, errors } = await openPage(browser);
-    assert.deepEqual(await editorValues(page), INVOICE);
-    assert.deepEqual(
-      await page.$$eval('#rates input', (fields) => fields.map((f) => [f.dataset.k, f.type, f.step])),
-      KEYS.map((k) => [k, 'number', 'any']),
-    );
-    const captions = await page.$$eval('#rates label', (labels) => labels.map((l) => l.textContent));
-    assert.equal(captions.length, 10);
-    assert.equal(captions[0], 'Electricity ($/kWh)');
-    assert.equal(captions[1], 'Service to property — electricity (DMO) ($/day)');
-    assert.equal(captions[2], 'Water (cold & hot meter) ($/litre)');
-    assert.equal(captions[4], 'Water heating first-tier limit (litres/day)');
-    assert.equal(captions[9], 'GST rate (fraction)');
-    // Each caption names its field.
-    assert.equal(await page.getByLabel('Gas cooktop ($/day)').getAttribute('data-k'), 'cooktop');
-    assert.equal(await stored(page), null);
-    assert.deepEqual(errors, []);
-    await context.close();
+    await withPage(async ({ page }) => {
+      assert.deepEqual(await editorValues(page), INVOICE);
+      assert.deepEqual(
+        await page.$$eval('#rates input', (fields) =>
+          fields.map((f) => [f.dataset.k, f.type, f.step]),
+        ),
+        KEYS.map((k) => [k, 'number', 'any']),
+      );
+      const captions = await page.$$eval('#rates label', (labels) =>
+        labels.map((l) => l.textContent),
+      );
+      assert.equal(captions.length, 10);
+      assert.equal(captions[0], 'Electricity ($/kWh)');
+      assert.equal(captions[1], 'Service to property — electricity (DMO) ($/day)');
+      assert.equal(captions[2], 'Water (cold & hot meter) ($/litre)');
+      assert.equal(captions[4], 'Water heating first-tier limit (litres/day)');
+      assert.equal(captions[9], 'GST rate (fraction)');
+      // Each caption names its field.
+      assert.equal(await page.getByLabel('Gas cooktop ($/day)').getAttribute('data-k'), 'cooktop');
+      assert.equal(await stored(page), null);
+    });
   });
 
   test('an edit stores all ten values in their exact text and survives a reload', async () => {
-    const { context, page, errors } = await openPage(browser);
-    await editRate(page, 'elec', '0.2');
-    const text = INVOICE_TEXT.replace('"elec":0.165', '"elec":0.2');
-    assert.equal(await stored(page), text);
-    assert.equal((await readCard(page)).amounts[0], '$40.60');
-    await page.reload();
-    assert.deepEqual(await editorValues(page), ['0.2', ...INVOICE.slice(1)]);
-    assert.equal((await readCard(page)).details[0], '203 kWh × $0.2');
-    assert.equal(await stored(page), text, 'loading writes nothing');
-    await editRate(page, 'heat', '0.0000001');
-    assert.equal(await stored(page), text.replace('"heat":0.0122', '"heat":1e-7'));
-    assert.equal((await readCard(page)).details[4], '0 L × $1e-7  (limit 125 × 32 days = 4000 L)');
-    assert.deepEqual(errors, []);
-    await context.close();
+    await withPage(async ({ page }) => {
+      await editRate(page, 'elec', '0.2');
+      const text = INVOICE_TEXT.replace('"elec":0.165', '"elec":0.2');
+      assert.equal(await stored(page), text);
+      assert.equal((await readCard(page)).amounts[0], '$40.60');
+      await page.reload();
+      assert.deepEqual(await editorValues(page), ['0.2', ...INVOICE.slice(1)]);
+      assert.equal((await readCard(page)).details[0], '203 kWh × $0.2');
+      assert.equal(await stored(page), text, 'loading writes nothing');
+      await editRate(page, 'heat', '0.0000001');
+      assert.equal(await stored(page), text.replace('"heat":0.0122', '"heat":1e-7'));
+      assert.equal(
+        (await readCard(page)).details[4],
+        '0 L × $1e-7  (limit 125 × 32 days = 4000 L)',
+      );
+    });
   });
 
   test('an emptied, a lone minus or an unparsable rate counts and stores 0, the field keeping its text', async () => {
-    const { context, page } = await openPage(browser);
-    for (const [typed, shown] of [
-      ['', ''],
-      ['-', '-'],
-      ['1e400', '1e400'],
-    ]) {
-      await editRate(page, 'svcFee', typed);
-      const field = page.locator('#rates input[data-k="svcFee"]');
-      assert.equal(await field.evaluate((f) => f.validity.badInput || f.value === ''), true);
-      if (shown === '-') assert.equal(await field.evaluate((f) => f.validity.badInput), true, 'field shows the minus');
-      assert.equal(await stored(page), INVOICE_TEXT.replace('"svcFee":0.38', '"svcFee":0'), JSON.stringify(typed));
-      const card = await readCard(page);
-      assert.equal(card.amounts[8], '$0.00');
-      assert.equal(card.details[8], '33 days × $0');
-    }
-    await context.close();
+    await withPage(async ({ page }) => {
+      for (const typed of ['', '-', '1e400']) {
+        await editRate(page, 'svcFee', typed);
+        // A number field that cannot read its text holds it as bad input, still shown as typed;
+        // the page never writes the field back.
+        const field = page.locator('#rates input[data-k="svcFee"]');
+        assert.deepEqual(
+          await field.evaluate((f) => [f.value, f.validity.badInput]),
+          ['', typed !== ''],
+          JSON.stringify(typed),
+        );
+        assert.equal(
+          await stored(page),
+          INVOICE_TEXT.replace('"svcFee":0.38', '"svcFee":0'),
+          JSON.stringify(typed),
+        );
+        const card = await readCard(page);
+        assert.equal(card.amounts[8], '$0.00');
+        assert.equal(card.details[8], '33 days × $0');
+      }
+    });
   });
 
   test('heatCap and gstRate edits leave the fixed "125 L" note and "GST 10%" caption as they are', async () => {
-    const { context, page } = await openPage(browser);
-    const note = await page.textContent('.note');
-    await page.fill('#hw', '4100');
-    await editRate(page, 'heatCap', '100');
-    let card = await readCard(page);
-    assert.equal(card.rows[4].name, 'Water heating — first 100 L/day');
-    assert.equal(card.details[4], '3200 L × $0.0122  (limit 100 × 32 days = 3200 L)');
-    assert.equal(card.details[5], '900 L × $0.01006');
-    await editRate(page, 'gstRate', '0.15');
-    card = await readCard(page);
-    assert.equal(await page.textContent('.note'), note);
-    assert.match(note, /the first 125 L per day/);
-    assert.equal(await page.locator('.totals tr').nth(1).locator('td').first().textContent(), 'GST 10% (water is GST-free)');
-    assert.equal(card.gst, '$19.72'); // 131.50 taxable × 0.15 lands just below 19.725
-    assert.equal(card.lastText, await breakdownFromCard(page));
-    await context.close();
+    await withPage(async ({ page }) => {
+      const note = await page.textContent('.note');
+      await page.fill('#hw', '4100');
+      await editRate(page, 'heatCap', '100');
+      let card = await readCard(page);
+      assert.equal(card.rows[4].name, 'Water heating — first 100 L/day');
+      assert.equal(card.details[4], '3200 L × $0.0122  (limit 100 × 32 days = 3200 L)');
+      assert.equal(card.details[5], '900 L × $0.01006');
+      await editRate(page, 'gstRate', '0.15');
+      card = await readCard(page);
+      assert.equal(await page.textContent('.note'), note);
+      assert.match(note, /the first 125 L per day/);
+      assert.equal(
+        await page.locator('.totals tr').nth(1).locator('td').first().textContent(),
+        'GST 10% (water is GST-free)',
+      );
+      assert.equal(card.gst, '$19.72'); // 131.50 taxable × 0.15 lands just below 19.725
+      assertBreakdownMatchesCard(card);
+    });
   });
 });
 
@@ -128,8 +163,16 @@ describe('stored rates at start', () => {
     ['an array', '[0.2,0.3]', {}],
     ['a string member', '{"elec":"abc","svcFee":0.5}', svcFeeOnly],
     ['a numeric string member', '{"elec":"0.2"}', {}],
-    ['null, boolean, object and array members', '{"elec":null,"water":true,"heat":{},"heatCap":[1],"svcFee":0.5}', svcFeeOnly],
-    ['a member beyond the double range', '{"elec":1e400,"heatCap":-1e999,"svcFee":0.5}', svcFeeOnly],
+    [
+      'null, boolean, object and array members',
+      '{"elec":null,"water":true,"heat":{},"heatCap":[1],"svcFee":0.5}',
+      svcFeeOnly,
+    ],
+    [
+      'a member beyond the double range',
+      '{"elec":1e400,"heatCap":-1e999,"svcFee":0.5}',
+      svcFeeOnly,
+    ],
     ['markup in a member', '{"elec":"<img src=x onerror=window.hit=1>","svcFee":0.5}', svcFeeOnly],
     [
       'prototype-named members',
@@ -140,52 +183,51 @@ describe('stored rates at start', () => {
   ];
   for (const [name, text, changed] of CASES) {
     test(name, async () => {
-      const { context, page, errors } = await withStored(text);
-      const want = KEYS.map((k, i) => changed[k] ?? INVOICE[i]);
-      assert.deepEqual(await editorValues(page), want);
-      assert.equal(await stored(page), text, 'loading leaves the stored text alone');
-      const shown = await visibleText(page);
-      assert.doesNotMatch(shown, /NaN|Infinity|undefined|\[object/);
-      const probe = await page.evaluate(() => ({
-        polluted: ({}).elec !== undefined || ({}).v !== undefined || ({}).svcFee !== undefined,
-        toStringOk: typeof ({}).toString === 'function' && typeof rates.elec.v === 'number', // eslint-disable-line no-undef
-        images: document.images.length,
-        hit: window.hit ?? null,
-      }));
-      assert.deepEqual(probe, { polluted: false, toStringOk: true, images: 0, hit: null });
-      const card = await readCard(page);
-      if (changed === svcFeeOnly) {
-        assert.equal(card.details[8], '33 days × $0.5');
-        assert.equal(card.amounts[8], '$16.50');
-      } else if (Object.keys(changed).length === 0) {
-        assert.equal(card.total, '$110.26');
-      }
-      assert.deepEqual(errors, []);
-      await context.close();
+      await withPage(storedAtStart(text), async ({ page }) => {
+        const want = KEYS.map((k, i) => changed[k] ?? INVOICE[i]);
+        assert.deepEqual(await editorValues(page), want);
+        assert.equal(await stored(page), text, 'loading leaves the stored text alone');
+        const shown = await visibleText(page);
+        assert.doesNotMatch(shown, /NaN|Infinity|undefined|\[object/);
+        const probe = await page.evaluate(() => ({
+          polluted: {}.elec !== undefined || {}.v !== undefined || {}.svcFee !== undefined,
+          toStringOk: typeof {}.toString === 'function',
+          images: document.images.length,
+          hit: window.hit ?? null,
+        }));
+        assert.deepEqual(probe, { polluted: false, toStringOk: true, images: 0, hit: null });
+        assert.equal(await page.evaluate('typeof rates.elec.v'), 'number');
+        const card = await readCard(page);
+        if (changed === svcFeeOnly) {
+          assert.equal(card.details[8], '33 days × $0.5');
+          assert.equal(card.amounts[8], '$16.50');
+        } else if (Object.keys(changed).length === 0) {
+          assert.equal(card.total, '$110.26');
+        }
+      });
     });
   }
 });
 
 describe('reset', () => {
   test('restores the invoice values, rebuilds the editor and removes the stored item', async () => {
-    const { context, page, errors } = await withStored('{"elec":0.2,"svcFee":0.5}');
-    await editRate(page, 'gstRate', '0.2');
-    assert.notEqual(await stored(page), null);
-    const before = await page.$('#rates input[data-k="gstRate"]');
-    await page.click('#resetRates');
-    assert.deepEqual(await editorValues(page), INVOICE);
-    assert.equal(await before.evaluate((f) => f.isConnected), false, 'editor rebuilt');
-    assert.equal(await stored(page), null);
-    assert.equal((await readCard(page)).total, '$110.26');
-    // The rebuilt fields answer to edits, and the table is a copy: editing never reaches the invoice table.
-    await editRate(page, 'elec', '1');
-    assert.equal(await page.evaluate(() => DEFAULT_RATES.elec.v), 0.165); // eslint-disable-line no-undef
-    await page.click('#resetRates');
-    await page.reload();
-    assert.deepEqual(await editorValues(page), INVOICE);
-    assert.equal((await readCard(page)).total, '$110.26');
-    assert.deepEqual(errors, []);
-    await context.close();
+    await withPage(storedAtStart('{"elec":0.2,"svcFee":0.5}'), async ({ page }) => {
+      await editRate(page, 'gstRate', '0.2');
+      assert.notEqual(await stored(page), null);
+      const before = await page.$('#rates input[data-k="gstRate"]');
+      await page.click('#resetRates');
+      assert.deepEqual(await editorValues(page), INVOICE);
+      assert.equal(await before.evaluate((f) => f.isConnected), false, 'editor rebuilt');
+      assert.equal(await stored(page), null);
+      assert.equal((await readCard(page)).total, '$110.26');
+      // The rebuilt fields answer to edits, and the table is a copy: editing never reaches the invoice table.
+      await editRate(page, 'elec', '1');
+      assert.equal(await page.evaluate('DEFAULT_RATES.elec.v'), 0.165);
+      await page.click('#resetRates');
+      await page.reload();
+      assert.deepEqual(await editorValues(page), INVOICE);
+      assert.equal((await readCard(page)).total, '$110.26');
+    });
   });
 });
 
@@ -215,16 +257,60 @@ describe('storage that fails', () => {
   ];
   for (const [name, initScript] of FAILURES) {
     test(`${name}: the page works on the invoice rates`, async () => {
-      const { context, page, errors } = await openPage(browser, { initScript });
-      assert.deepEqual(await editorValues(page), INVOICE);
-      assert.equal((await readCard(page)).total, '$110.26');
-      await editRate(page, 'elec', '0.2');
-      assert.equal((await readCard(page)).amounts[0], '$40.60', 'the edit holds for the visit');
-      await page.click('#resetRates');
-      assert.deepEqual(await editorValues(page), INVOICE);
-      assert.equal((await readCard(page)).total, '$110.26');
-      assert.deepEqual(errors, []);
-      await context.close();
+      await withPage({ initScript }, async ({ page }) => {
+        assert.deepEqual(await editorValues(page), INVOICE);
+        assert.equal((await readCard(page)).total, '$110.26');
+        await editRate(page, 'elec', '0.2');
+        assert.equal((await readCard(page)).amounts[0], '$40.60', 'the edit holds for the visit');
+        await page.click('#resetRates');
+        assert.deepEqual(await editorValues(page), INVOICE);
+        assert.equal((await readCard(page)).total, '$110.26');
+      });
     });
   }
+});
+
+describe('saving', () => {
+  // Counts the writes that reach storage; window.failWrites makes that many fail first.
+  const countWrites = () => {
+    window.writes = 0;
+    window.failWrites = 0;
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (window.failWrites > 0) {
+        window.failWrites--;
+        throw new DOMException('full', 'QuotaExceededError');
+      }
+      window.writes++;
+      return setItem.call(this, key, value);
+    };
+  };
+
+  test('an edit that leaves every rate as it was writes nothing, yet Reset and a failed write never leave storage behind', async () => {
+    await withPage({ initScript: countWrites }, async ({ page }) => {
+      const field = '#rates input[data-k="elec"]';
+      const writes = () => page.evaluate(() => window.writes);
+      const withElec = (v) => INVOICE_TEXT.replace('"elec":0.165', `"elec":${v}`);
+      await openRates(page);
+      await page.fill(field, '0.2');
+      assert.deepEqual([await stored(page), await writes()], [withElec(0.2), 1]);
+      await page.fill(field, '0.20');
+      assert.equal(await writes(), 1, 'the same text is not written again');
+
+      // After Reset removed the item, the same edit must be stored again.
+      await page.click('#resetRates');
+      assert.equal(await stored(page), null);
+      await page.fill(field, '0.2');
+      assert.deepEqual([await stored(page), await writes()], [withElec(0.2), 2]);
+
+      // A failed write leaves the old text in storage: the same edit again is written.
+      await page.evaluate(() => (window.failWrites = 1));
+      await page.fill(field, '0.3');
+      assert.equal(await stored(page), withElec(0.2));
+      await page.fill(field, '0.30');
+      assert.equal(await stored(page), withElec(0.3));
+      await page.reload();
+      assert.equal(await page.inputValue(field), '0.3');
+    });
+  });
 });
