@@ -16,6 +16,10 @@ extern const PathStyle nativePathStyle;
 // chooseXdgBase in core.hpp for the rules). Empty when no full path can be found.
 std::string baseFolder();
 
+// Whether the engine can open the page and keep its profile under these paths. A folder
+// it cannot use would show a broken window or silently lose the stored rates.
+bool engineCanUse(const AppPaths &paths);
+
 // Writes `page` to paths.pageFile: the base folder is made with any missing parents,
 // then the app and page folders (permission bits 755 asked), then the page file is
 // created or truncated (644 asked). True only when every byte was written and the file

@@ -84,6 +84,17 @@ bool writeAll(const Fd &file, std::string_view bytes) {
 }
 } // namespace
 
+// WebKit takes file paths as text: with bytes that are not UTF-8 it gets no page URL and
+// puts its profile in the current folder. The page's local storage is an SQLite database
+// whose journal, the longest path the engine makes, SQLite opens only up to 512 bytes;
+// past that, edits are silently not kept. (PATH_MAX is far above that limit.)
+bool engineCanUse(const AppPaths &paths) {
+  constexpr std::string_view longestStorageFile = "/localstorage/file__0.localstorage-journal";
+  constexpr std::size_t storagePathLimit = 512;
+  return isUtf8(paths.base) &&
+         paths.userDataFolder.size() + longestStorageFile.size() <= storagePathLimit;
+}
+
 std::string baseFolder() {
   std::string temp = environmentValue("TMPDIR").value_or("");
   if (!isFullPath(temp, PathStyle::Posix))

@@ -80,6 +80,10 @@ void makeFolders(const std::string &folder) {
 }
 } // namespace
 
+// The paths come from UTF-16, so they are always text the engine can take; no length
+// limit of its own is known to be met by a folder that Windows itself can use.
+bool engineCanUse(const AppPaths &) { return true; }
+
 std::string baseFolder() {
   const std::string temp =
       systemText([](DWORD size, wchar_t *buffer) { return ::GetTempPathW(size, buffer); });

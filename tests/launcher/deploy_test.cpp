@@ -250,6 +250,18 @@ TEST(DeployFails, BaseFolderNotAFullPath) {
   EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
+// A folder the engine cannot use (here: a name that is not UTF-8) is refused before
+// anything is made, with the message in place of a broken window.
+TEST(DeployFails, FolderTheEngineCannotUse) {
+  const TempFolder temp;
+  const fs::path base = temp.path() / "Zo\xEB";
+  FakeHost host;
+  startUp(host, base.native(), embeddedPage());
+  EXPECT_EQ(joined(host.log), "msg Could not write app files to " + temp.path().native() +
+                                  "/Zo\xEF\xBF\xBD/Tallimore/app\n");
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
 // The control for the two cases below: nobody can deploy into a folder of its own, so
 // their failures come from the permission bits and nothing else.
 TEST(DeployAsNobody, SucceedsInItsOwnFolder) {
