@@ -226,7 +226,7 @@ private:
 
 void startUp(Host &host, std::string_view base, std::string_view page) {
   const AppPaths paths = appPaths(base, nativePathStyle);
-  if (!engineCanUse(paths) || !writePage(paths, page)) {
+  if (!engineCanUse(paths) || !writePage(paths, page) || !makeProfileFolder(paths)) {
     host.msg(writeFailedMessage(paths.pageFolder));
     return;
   }
