@@ -1,6 +1,6 @@
 // The engine's floor for the start-up benchmark: the least a GTK 3 + WebKitGTK 4.1
 // program does to show a page file in a window of the program's size. It loads the file
-// named on its command line and reports the load exactly as `tallimore-bench` does.
+// named on its command line and reports its progress exactly as `tallimore-bench` does.
 //   bare-window <page file>
 #include "load_report.hpp"
 
@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
   GtkWidget *view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  tallimore::bench::reportLoad(WEBKIT_WEB_VIEW(view));
+  tallimore::bench::reportProgress(WEBKIT_WEB_VIEW(view));
 
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);

@@ -3,24 +3,69 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace tallimore::bench {
 namespace {
 
-void onLoadChanged(WebKitWebView *, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED)
-    return;
+void report(const char *event) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-  std::printf("loaded %lld\n", ns);
+  std::printf("%s %lld\n", event, ns);
   std::fflush(stdout);
+}
+
+// True when the view's pixels on screen are not all of one colour: a blank view (the
+// engine's background, or the page's before anything is drawn on it) is uniform, and
+// every state of the page shows text.
+bool showsContent(GtkWidget *view) {
+  GdkWindow *window = gtk_widget_get_window(view);
+  if (!window || !gtk_widget_get_mapped(view))
+    return false;
+  GtkAllocation area{};
+  gtk_widget_get_allocation(view, &area);
+  if (gtk_widget_get_has_window(view))
+    area.x = area.y = 0; // the view's own window starts at its corner
+  GdkPixbuf *pixels = gdk_pixbuf_get_from_window(window, area.x, area.y, area.width, area.height);
+  if (!pixels)
+    return false;
+  const guchar *data = gdk_pixbuf_read_pixels(pixels);
+  const int stride = gdk_pixbuf_get_rowstride(pixels);
+  const auto pixelBytes = static_cast<size_t>(gdk_pixbuf_get_n_channels(pixels));
+  const auto rowBytes = static_cast<size_t>(gdk_pixbuf_get_width(pixels)) * pixelBytes;
+  bool varied = false;
+  for (int y = 0; y < gdk_pixbuf_get_height(pixels) && !varied; y++) {
+    const guchar *row = data + static_cast<ptrdiff_t>(y) * stride;
+    for (size_t x = 0; x < rowBytes && !varied; x += pixelBytes)
+      varied = std::memcmp(row + x, data, pixelBytes) != 0;
+  }
+  g_object_unref(pixels);
+  return varied;
+}
+
+// Runs after each frame the window has put on screen, from the load's commit on.
+void onFramePainted(GdkFrameClock *clock, gpointer data) {
+  GtkWidget *view = GTK_WIDGET(data);
+  if (!showsContent(view))
+    return;
+  report("painted");
+  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(onFramePainted), data);
+}
+
+void onLoadChanged(WebKitWebView *view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    if (GdkFrameClock *clock = gtk_widget_get_frame_clock(GTK_WIDGET(view)))
+      g_signal_connect(clock, "after-paint", G_CALLBACK(onFramePainted), view);
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    report("loaded");
+  }
 }
 
 } // namespace
 
-void reportLoad(WebKitWebView *view) {
+void reportProgress(WebKitWebView *view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
 }
 

@@ -1,15 +1,18 @@
-// How both programs of the start-up benchmark say that the page has loaded: one line
-// on standard output, "loaded <ns>", where <ns> is the CLOCK_MONOTONIC time in
-// nanoseconds at which the engine reported the main frame's load finished (after the
-// document's load event). The benchmark subtracts the same clock's reading taken just
-// before it started the process, so pipe and scheduling delays on the reading side do
-// not count.
+// How both programs of the start-up benchmark report their progress: lines on standard
+// output, each "<event> <ns>", where <ns> is the CLOCK_MONOTONIC time in nanoseconds at
+// which it happened. The benchmark subtracts the same clock's reading taken just before
+// it started the process, so pipe and scheduling delays on the reading side do not count.
+//   painted <ns>  the window drew the page for the first time with content in it: the
+//                 first draw of the view after the engine's first contentful paint
+//   loaded <ns>   the engine reported the main frame's load finished (after the
+//                 document's load event, which a hanging request may hold back forever)
 #pragma once
 
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace tallimore::bench {
 
-void reportLoad(WebKitWebView *view);
+// Call before the view first navigates.
+void reportProgress(WebKitWebView *view);
 
 } // namespace tallimore::bench

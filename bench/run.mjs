@@ -17,7 +17,7 @@ import { loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { WINDOW, measureKeystrokes, median } from './keystroke.mjs';
-import { fileSize, findWindowsExe, strippedSize } from './sizes.mjs';
+import { PARTS, fileSize, findWindowsExe, strippedSize, windowsExeParts } from './sizes.mjs';
 import { measureStartup } from './startup.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -28,11 +28,11 @@ const GOALS = { keystrokeMs: 0.3, startupRatio: 1.1 };
 const SETTINGS = {
   full: {
     keystrokes: { events: 200, batches: 30, presses: 60 },
-    startup: { runs: 12, warmup: 1, idle: { quietMs: 1000, maxMs: 8000 } },
+    startup: { runs: 12, warmup: 1, idle: { quietMs: 1000, maxMs: 8000 }, heldRuns: 3, heldWaitMs: 10000 },
   },
   smoke: {
     keystrokes: { events: 200, batches: 3, presses: 6 },
-    startup: { runs: 1, warmup: 0, idle: { quietMs: 300, maxMs: 2000 } },
+    startup: { runs: 1, warmup: 0, idle: { quietMs: 300, maxMs: 2000 }, heldRuns: 1, heldWaitMs: 10000 },
   },
 };
 
@@ -74,6 +74,15 @@ function table(rows) {
   return [line(head), `|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`, ...rows.map(line)].join('\n');
 }
 
+// The held starts' first paint: the median of those that painted, and how many did.
+function heldFirstPaint(runs, waitMs) {
+  const painted = runs.filter((r) => r.ms !== null).map((r) => r.ms);
+  const bound = `${(waitMs / 1000).toFixed(0)} s`;
+  if (!painted.length) return { ms: null, painted: 0, text: `> ${bound} (not painted)` };
+  const text = ms(median(painted), 0) + (painted.length < runs.length ? ` (${painted.length} of ${runs.length} painted within ${bound})` : '');
+  return { ms: median(painted), painted: painted.length, text };
+}
+
 // ---- Main ------------------------------------------------------------------
 
 async function main() {
@@ -92,10 +101,12 @@ async function main() {
   const bareBytes = strippedSize(programs.bareWindow);
   const windowsExe = findWindowsExe(args.windowsBuild);
   let windowsBytes = null;
+  let windowsParts = null;
   let windowsNote = 'not available (no tallimore.exe in the Windows build)';
   if (windowsExe) {
     try {
       windowsBytes = strippedSize(windowsExe, 'x86_64-w64-mingw32-strip');
+      windowsParts = windowsExeParts(windowsExe, windowsBytes);
     } catch (e) {
       windowsNote = `not available (${e.message.split('\n')[0]})`;
     }
@@ -129,11 +140,19 @@ async function main() {
   // follows the machine's load as it drifts better than the ratio of the two medians.
   const startRatio = median(starts.ours.map((r, i) => r.ms / starts.bare[i].ms));
   rows.push([
-    `Start-up, exec → load event (median of ${n})`,
+    `Start-up, exec → first paint (median of ${n})`,
     ms(oursMs, 0),
     `${ms(bareMs, 0)} (bare WebKitGTK window)`,
     startRatio.toFixed(2),
     verdict(startRatio <= GOALS.startupRatio, `≤ ${GOALS.startupRatio.toFixed(2)}`),
+  ]);
+  const held = heldFirstPaint(starts.held.runs, settings.startup.heldWaitMs);
+  rows.push([
+    `Start-up, exec → first paint, font request held (median of ${starts.held.runs.length})`,
+    held.text,
+    `${ms(oursMs, 0)} (first paint, request not held)`,
+    held.ms === null ? '—' : ratio(held.ms, oursMs),
+    verdict(held.painted === starts.held.runs.length, 'painted every time'),
   ]);
   rows.push([
     `Memory once idle, whole process tree (PSS, median of ${n})`,
@@ -151,6 +170,15 @@ async function main() {
     windowsBytes === null ? '—' : ratio(windowsBytes, linuxBytes),
     '—',
   ]);
+  if (windowsBytes !== null)
+    for (const part of PARTS)
+      rows.push([
+        `Windows executable: ${part.label}`,
+        windowsParts ? bytes(windowsParts[part.key]) : 'not available (no link map beside tallimore.exe)',
+        `${bytes(windowsBytes)} (Windows executable)`,
+        windowsParts ? ratio(windowsParts[part.key], windowsBytes) : '—',
+        '—',
+      ]);
 
   const twice = keys.fields.filter((f) => f.frames.changes > 0);
   const unsettled = [...starts.ours, ...starts.bare].filter((r) => !r.settled).length;
@@ -163,8 +191,18 @@ async function main() {
     `Start-up: Xvfb, ${n} pairs of starts after ${settings.startup.warmup} uncounted, the ratio is the median of the pairs' ratios; ` +
       `memory once the tree used no processor for ${settings.startup.idle.quietMs} ms` +
       (unsettled ? ` (${unsettled} start(s) never settled within ${settings.startup.idle.maxMs} ms)` : '') +
-      `; processes: ${starts.ours[0].processes} ours, ${starts.bare[0].processes} bare.`,
+      `; processes: ${starts.ours[0].processes} ours, ${starts.bare[0].processes} bare. ` +
+      'First paint: the first frame on screen in which the view is not all one colour.',
+    `Font request held: ${starts.held.runs.length} more start(s) of Tallimore with every engine request sent through a proxy ` +
+      'on 127.0.0.1 that accepts and never answers ' +
+      (starts.held.accepted ? `(${starts.held.accepted} connection(s) held)` : '(no request reached it, so nothing was held)') +
+      `, each given ${(settings.startup.heldWaitMs / 1000).toFixed(0)} s to paint.`,
   ];
+  if (windowsParts)
+    notes.push(
+      "Windows executable's parts: the input sections of its link map (tallimore.map beside it) summed by where they " +
+        "come from; the last part is what no object file accounts for (headers, the linker's relocations, fill, rounding to the file alignment).",
+    );
   for (const f of twice)
     notes.push(
       `Keystrokes in the ${f.label} fired "change" as well as "input" (${f.frames.changes} of ${f.frames.events}): ` +

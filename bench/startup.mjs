@@ -1,9 +1,9 @@
-// Start-up on Linux under Xvfb: the time from starting the process to the page's load
-// event in its window, for the program (tallimore-bench: the real launcher and host,
-// reporting the load) and for the bare WebKitGTK window (bare-window) loading the same
-// page from a folder prepared once. Both report the engine's "load finished" with the
-// time of the monotonic clock, which is the clock process.hrtime reads here just before
-// the start; reading delays therefore do not count.
+// Start-up on Linux under Xvfb: the time from starting the process to the first paint of
+// the page in its window, for the program (tallimore-bench: the real launcher and host,
+// reporting its progress) and for the bare WebKitGTK window (bare-window) loading the
+// same page from a folder prepared once. Both report the first paint and the load with
+// the time of the monotonic clock, which is the clock process.hrtime reads here just
+// before the start; reading delays therefore do not count.
 //
 // Runs alternate between the two programs, each with its own home that persists from
 // run to run (as a user's profile does), after one uncounted start each that creates
@@ -11,8 +11,14 @@
 // program and the engine's helper processes) is left until it is idle, its memory is
 // summed (proportional set size, so that shared libraries are not counted twice), and
 // the tree is ended and awaited before the next start.
+//
+// Then the program starts a few more times on a network that hangs: every request of
+// its engine goes through a proxy on 127.0.0.1 that accepts the connection and never
+// answers, as a captive portal or a dead proxy does. Those starts wait for the first
+// paint only, and at most a bounded time, since the load may never finish.
 import { spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -147,35 +153,71 @@ function tempHome(root, name, display) {
   return env;
 }
 
-async function startOnce(command, args, env, idle) {
+// Starts `command` and waits for its "painted" report, and unless `idle` is null for its
+// "loaded" report and then for the tree to idle. Returns { ms: exec → first paint, or
+// null if the program did not paint within `paintWaitMs`, ...memory when measured }.
+async function startOnce(command, args, env, { idle, paintWaitMs = LOAD_WAIT_MS }) {
   const t0 = process.hrtime.bigint();
   const proc = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   let err = '';
   proc.stderr.on('data', (d) => (err += d));
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
-  try {
-    const loadedAt = await new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`no load within ${LOAD_WAIT_MS} ms`)), LOAD_WAIT_MS);
-      proc.stdout.on('data', (d) => {
-        out += d;
-        const m = /^loaded (\d+)$/m.exec(out);
+  // Resolves with the monotonic time of the first "<event> <ns>" line, or null after `waitMs`.
+  const reported = (event, waitMs) =>
+    new Promise((resolve, reject) => {
+      const pattern = new RegExp(`^${event} (\\d+)$`, 'm');
+      const timer = setTimeout(() => resolve(null), waitMs);
+      const look = () => {
+        const m = pattern.exec(out);
         if (m) {
           clearTimeout(timer);
           resolve(BigInt(m[1]));
         }
-      });
+      };
+      proc.stdout.on('data', look);
       proc.on('error', (e) => reject(e));
-      exited.then((s) => reject(new Error(`exited before the load: ${JSON.stringify(s)}`)));
+      exited.then((s) => reject(new Error(`exited before it ${event}: ${JSON.stringify(s)}`)));
     });
-    const ms = Number(loadedAt - t0) / 1e6;
-    const memory = await idleMemory(proc.pid, idle);
-    return { ms, ...memory };
+  proc.stdout.on('data', (d) => (out += d));
+  try {
+    const painted = reported('painted', paintWaitMs);
+    const loaded = idle ? reported('loaded', LOAD_WAIT_MS) : null;
+    loaded?.catch(() => {}); // awaited below unless the paint fails first
+    const paintedAt = await painted;
+    const ms = paintedAt === null ? null : Number(paintedAt - t0) / 1e6;
+    if (!idle) return { ms };
+    if (ms === null) throw new Error(`no first paint within ${paintWaitMs} ms`);
+    if ((await loaded) === null) throw new Error(`no load within ${LOAD_WAIT_MS} ms`);
+    return { ms, ...(await idleMemory(proc.pid, idle)) };
   } catch (e) {
     throw new Error(`${command}: ${e.message}\n${err}`);
   } finally {
     await endTree(proc, exited);
   }
+}
+
+// A TCP server on 127.0.0.1 that accepts every connection and never answers; closing it
+// drops the connections still open. `accepted` counts the connections it has held.
+async function startSilentServer() {
+  const sockets = new Set();
+  const silent = { accepted: 0, uri: null, close: null };
+  const server = createServer((socket) => {
+    silent.accepted++;
+    sockets.add(socket);
+    socket.on('error', () => {});
+    socket.on('close', () => sockets.delete(socket));
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  silent.uri = `http://127.0.0.1:${server.address().port}`;
+  silent.close = async () => {
+    for (const socket of sockets) socket.destroy();
+    await new Promise((resolve) => server.close(resolve));
+  };
+  return silent;
 }
 
 // Ends the program and waits until its engine processes have gone too, so that the
@@ -202,33 +244,48 @@ async function endTree(proc, exited) {
 
 /**
  * programs: { tallimoreBench, bareWindow } paths; page: the page file. Options: runs
- * (counted, per program), warmup (uncounted starts per program), idle ({ quietMs, maxMs }).
- * Returns { ours: [{ms, bytes, processes, settled}], bare: [...] }.
+ * (counted, per program), warmup (uncounted starts per program), idle ({ quietMs, maxMs }),
+ * heldRuns (starts of the program with its network requests held), heldWaitMs (how long
+ * such a start may take to paint).
+ * Returns { ours: [{ms, bytes, processes, settled}], bare: [...], held: { runs: [{ms}], accepted } }
+ * where a held run's ms is null if it did not paint in time, and accepted counts the
+ * connections the silent server held.
  */
-export async function measureStartup(programs, page, { runs = 10, warmup = 1, idle = { quietMs: 1000, maxMs: 8000 } } = {}) {
+export async function measureStartup(
+  programs,
+  page,
+  { runs = 10, warmup = 1, idle = { quietMs: 1000, maxMs: 8000 }, heldRuns = 3, heldWaitMs = 10000 } = {},
+) {
   const root = mkdtempSync(join(tmpdir(), 'tallimore-bench-'));
   const display = await startDisplay();
+  const silent = await startSilentServer();
   try {
     const prepared = join(root, 'prepared');
     mkdirSync(prepared);
     const pageCopy = join(prepared, 'index.html');
     copyFileSync(page, pageCopy);
+    const oursEnv = tempHome(root, 'ours', display.display);
     const contenders = {
-      ours: { command: programs.tallimoreBench, args: [], env: tempHome(root, 'ours', display.display) },
+      ours: { command: programs.tallimoreBench, args: [], env: oursEnv },
       bare: { command: programs.bareWindow, args: [pageCopy], env: tempHome(root, 'bare', display.display) },
     };
-    const results = { ours: [], bare: [] };
+    const results = { ours: [], bare: [], held: { runs: [], accepted: 0 } };
     for (let i = 0; i < warmup + runs; i++) {
       // Alternate which goes first, so that neither always follows the other.
       const order = i % 2 ? ['bare', 'ours'] : ['ours', 'bare'];
       for (const name of order) {
         const c = contenders[name];
-        const r = await startOnce(c.command, c.args, c.env, idle);
+        const r = await startOnce(c.command, c.args, c.env, { idle });
         if (i >= warmup) results[name].push(r);
       }
     }
+    const heldEnv = { ...oursEnv, TALLIMORE_BENCH_PROXY: silent.uri };
+    for (let i = 0; i < heldRuns; i++)
+      results.held.runs.push(await startOnce(programs.tallimoreBench, [], heldEnv, { idle: null, paintWaitMs: heldWaitMs }));
+    results.held.accepted = silent.accepted;
     return results;
   } finally {
+    await silent.close();
     await display.stop();
     for (let attempt = 0; attempt < 20; attempt++) {
       try {

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Draws the Tallimore icon — a lightning bolt on a rounded green square — and writes it
-// as 32-bit RGBA PNG files of every size the desktop and the Windows icon group need:
-//   node resources/make-icons.mjs
+// as 32-bit RGBA PNG files of the sizes it is given, those the build lists for the
+// desktop and the Windows icon group (`cmake --build <build> --target icons` runs it):
+//   node resources/make-icons.mjs 16 24 32 ...
 // Plain Node, no packages: each pixel is the average of a grid of sub-samples
 // (anti-aliasing), and the PNG is encoded here with node:zlib and a CRC-32 table.
 import { writeFileSync } from 'node:fs';
@@ -9,7 +10,6 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { deflateSync } from 'node:zlib';
 
-export const SIZES = [16, 24, 32, 48, 64, 128, 256];
 const SQUARE = [0x0f, 0x6b, 0x5c]; // #0f6b5c
 const BOLT = [0xff, 0xce, 0x5c]; // #ffce5c
 const RADIUS = 0.22; // corner radius as a share of the side
@@ -114,7 +114,12 @@ export function encodePng(size, rgba) {
 
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
   const out = dirname(fileURLToPath(import.meta.url));
-  for (const size of SIZES) {
+  const sizes = process.argv.slice(2).map(Number);
+  if (!sizes.length || !sizes.every((size) => Number.isInteger(size) && size > 0)) {
+    console.error('usage: node make-icons.mjs <size in pixels>...');
+    process.exit(2);
+  }
+  for (const size of sizes) {
     const file = join(out, `icon-${size}.png`);
     writeFileSync(file, encodePng(size, drawIcon(size)));
     console.log(`wrote ${file}`);

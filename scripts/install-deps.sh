@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Tallimore needs on Debian or Ubuntu:
-# Debian packages through apt-get (only those missing), npm packages from the lockfile.
+# Installs what Tallimore needs on Debian or Ubuntu, for one purpose:
+#   install-deps.sh run       build the program and start it (`make run`, `make install`)
+#   install-deps.sh package   that, and build a .deb (`make package`)
+#   install-deps.sh test      everything: the above and every test (`make test`; the default)
+# Debian packages come through apt-get (only those missing); the tests' npm packages
+# come from the lockfile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+purpose=${1:-test}
 
-packages=(
-  build-essential cmake pkg-config libgtest-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
-  nodejs npm chromium
-  xvfb xauth xdotool x11-utils xclip imagemagick fonts-dejavu-core
-  desktop-file-utils appstream dbus-daemon procps
-  g++-mingw-w64-x86-64 wine64
-)
+# Building the program, and showing it on a virtual screen when there is no display.
+run_packages=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
+  xvfb xdotool imagemagick)
+# CPack finds the package's dependencies with dpkg-shlibdeps (dpkg-dev) and file.
+package_packages=(dpkg-dev file)
+test_packages=(libgtest-dev nodejs npm chromium
+  xauth x11-utils xclip fonts-dejavu-core dbus-daemon procps
+  desktop-file-utils appstream lintian clang-format
+  g++-mingw-w64-x86-64 wine64)
+
+case $purpose in
+  run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,6 +43,8 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+[ "$purpose" = test ] || exit 0
 
 # The page tests' browser driver needs Node.js 20 or newer.
 if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)'; then

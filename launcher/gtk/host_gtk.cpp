@@ -1,4 +1,5 @@
 // The web view host on Linux: a GTK 3 window filled by a WebKitGTK 4.1 view.
+#include "app_info.hpp"
 #include "host.hpp"
 #include "icons.hpp"
 #include "single_instance.hpp"
@@ -16,13 +17,13 @@ namespace {
 
 // The desktop-file id (resources/<id>.desktop): GTK names the window's class after it,
 // which is how desktops match the window to its launcher entry and icon.
-constexpr const char *appId = "org.tallimore.Tallimore";
+constexpr const char *appId = app_info::id;
 
 // gtk_init_check once per process; false when no display can be opened.
 bool displayReady() {
   static const bool ready = [] {
     g_set_prgname(appId);
-    g_set_application_name("Tallimore");
+    g_set_application_name(app_info::name);
     if (!gtk_init_check(nullptr, nullptr))
       return false;
     gdk_set_program_class(appId); // else GDK capitalises the class: "Org.tallimore..."
@@ -272,7 +273,7 @@ public:
     setIcons(nullptr);
     GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
                                                GTK_BUTTONS_OK, "%s", text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), "Tallimore");
+    gtk_window_set_title(GTK_WINDOW(dialog), app_info::name);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     hooks::messageShown(GTK_WINDOW(dialog), text.c_str());
     gtk_window_present(GTK_WINDOW(dialog)); // shown with the keyboard focus: Return is OK

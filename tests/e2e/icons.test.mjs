@@ -6,8 +6,9 @@ import { execFileSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, it } from 'node:test';
-import { SIZES, drawIcon } from '../../resources/make-icons.mjs';
+import { drawIcon } from '../../resources/make-icons.mjs';
 
+const SIZES = process.env.TALLIMORE_ICON_SIZES.split(' ').map(Number);
 const resources = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'resources');
 
 // RGBA bytes of a PNG file, decoded by ImageMagick (not by our own encoder).
@@ -24,7 +25,7 @@ describe('icon images', () => {
     it(`icon-${size}.png is the generator's ${size} px drawing`, () => {
       const { size: [w, h], rgba } = decode(join(resources, `icon-${size}.png`));
       assert.deepEqual([w, h], [size, size]);
-      assert.ok(rgba.equals(drawIcon(size)), 'pixels differ: run node resources/make-icons.mjs');
+      assert.ok(rgba.equals(drawIcon(size)), 'pixels differ: build the target icons');
       for (const [x, y] of [[0, 0], [size - 1, 0], [0, size - 1], [size - 1, size - 1]])
         assert.equal(pixel(rgba, size, x, y)[3], 0, `corner ${x},${y} not transparent`);
       assert.deepEqual(pixel(rgba, size, Math.floor(size / 2), 1), [0x0f, 0x6b, 0x5c, 255]);

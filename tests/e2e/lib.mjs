@@ -13,8 +13,8 @@ export const PROBE = process.env.TALLIMORE_PROBE;
 export const XWIN = process.env.TALLIMORE_XWIN;
 export const FAKE_PORTAL = process.env.TALLIMORE_FAKE_PORTAL;
 export const SCREEN = { width: 1280, height: 1024 };
-export const TITLE = 'Tallimore';
-export const APP_ID = 'org.tallimore.Tallimore';
+export const TITLE = process.env.TALLIMORE_APP_NAME;
+export const APP_ID = process.env.TALLIMORE_APP_ID;
 const WAIT_MS = 20000;
 
 if (!BIN || !PROBE || !XWIN)

@@ -21,7 +21,7 @@ import {
 const EXE = process.env.TALLIMORE_EXE;
 const STANDIN = process.env.TALLIMORE_STANDIN;
 const ICONS = process.env.TALLIMORE_ICONS;
-const SIZES = [16, 24, 32, 48, 64, 128, 256];
+const SIZES = process.env.TALLIMORE_ICON_SIZES.split(' ').map(Number);
 
 // DLLs that every Windows installation has; the C++ runtime of the compiler is none of them.
 const SYSTEM_DLL =
