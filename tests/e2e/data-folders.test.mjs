@@ -13,8 +13,7 @@ import * as e2e from './lib.mjs';
 function folderName(root, { bytes, length }) {
   if (bytes) return bytes;
   let name = 'x';
-  while (root.length + 1 + name.length < length)
-    name += name.length % 201 === 200 ? '/' : 'a';
+  while (root.length + 1 + name.length < length) name += name.length % 201 === 200 ? '/' : 'a';
   return Buffer.from(name);
 }
 
@@ -46,9 +45,21 @@ async function startAndWait(script, home) {
 }
 
 const usable = [
-  { name: 'a backslash', bytes: Buffer.from('back\\slash'), url: /\/back%5Cslash\/Tallimore\/app\/index\.html$/ },
-  { name: 'percent signs and a backslash in a non-ASCII name', bytes: Buffer.from('Zoë %41\\x'), url: /\/Zo%C3%AB%20%2541%5Cx\// },
-  { name: 'a 452-byte data folder (the longest that keeps edits)', length: 452, url: /\/xa{199}\// },
+  {
+    name: 'a backslash',
+    bytes: Buffer.from('back\\slash'),
+    url: /\/back%5Cslash\/Tallimore\/app\/index\.html$/,
+  },
+  {
+    name: 'percent signs and a backslash in a non-ASCII name',
+    bytes: Buffer.from('Zoë %41\\x'),
+    url: /\/Zo%C3%AB%20%2541%5Cx\//,
+  },
+  {
+    name: 'a 452-byte data folder (the longest that keeps edits)',
+    length: 452,
+    url: /\/xa{199}\//,
+  },
 ];
 const refused = [
   { name: 'a byte that is not UTF-8', bytes: Buffer.from([0x5a, 0x6f, 0xeb]), shown: 'Zo\uFFFD' },
@@ -80,7 +91,10 @@ describe('odd data folders', () => {
         assert.equal((await app.exit()).code, 0);
 
         const data = Buffer.concat([Buffer.from(home.root + '/'), name]);
-        assert.ok(existsSync(Buffer.concat([data, Buffer.from('/Tallimore/webview')])), 'no profile');
+        assert.ok(
+          existsSync(Buffer.concat([data, Buffer.from('/Tallimore/webview')])),
+          'no profile',
+        );
         assert.deepEqual(readdirSync(join(home.root, 'cwd')), [], 'files in the start folder');
       } finally {
         await home.remove();
