@@ -78,11 +78,12 @@ WindowSettings windowSettings(std::string_view userDataFolder);
 
 // --- Start-up ------------------------------------------------------------------------
 
-// The launcher's whole run with base folder `base`: write the page (or say that the app's
-// files cannot be written there, also when the engine could not use the folder), create the window
-// (the host says why when it cannot), size it, navigate to the page and run it until it
-// is closed. Once the window exists it is destroyed on every way out, exceptions
-// included; exceptions from the host propagate after that.
+// The launcher's whole run with base folder `base`: write the page and make the profile
+// folder (or say that the app's files cannot be written there, also when the engine
+// could not use the folder), create the window (the host says why when it cannot), size
+// it, navigate to the page and run it until it is closed. Once the window exists it is
+// destroyed on every way out, exceptions included; exceptions from the host propagate
+// after that.
 void startUp(Host &host, std::string_view base, std::string_view page);
 
 } // namespace tallimore
