@@ -29,6 +29,7 @@ void viewCreated(GtkWindow *, WebKitWebView *view) {
     routeThroughProxy(view, proxy);
   bench::reportProgress(view);
 }
+void navigationRefused(const char *) {}
 void contextMenuRefused() {}
 void messageShown(GtkWindow *, const char *) {}
 void windowPresented() {}

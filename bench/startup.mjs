@@ -21,40 +21,10 @@ import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { startXvfb } from '../tests/support/xvfb.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const LOAD_WAIT_MS = 30000;
-
-// A private Xvfb; -displayfd lets the server pick a free display number itself.
-async function startDisplay() {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let log = '';
-  server.stderr.on('data', (d) => (log += d));
-  const number = await new Promise((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start:\n${log}`)), 20000);
-    server.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) {
-        clearTimeout(timer);
-        resolve(text.trim());
-      }
-    });
-    server.on('error', (e) => reject(new Error(`Xvfb could not be started: ${e.message}`)));
-    server.on('exit', (code) => reject(new Error(`Xvfb exited (${code}):\n${log}`)));
-  });
-  return {
-    display: `:${number}`,
-    stop: async () => {
-      if (server.exitCode !== null || server.signalCode !== null) return;
-      const gone = new Promise((r) => server.on('exit', r));
-      server.kill('SIGTERM');
-      await gone;
-    },
-  };
-}
 
 // ---- /proc -----------------------------------------------------------------
 
@@ -257,7 +227,7 @@ export async function measureStartup(
   { runs = 10, warmup = 1, idle = { quietMs: 1000, maxMs: 8000 }, heldRuns = 3, heldWaitMs = 10000 } = {},
 ) {
   const root = mkdtempSync(join(tmpdir(), 'tallimore-bench-'));
-  const display = await startDisplay();
+  const display = await startXvfb();
   const silent = await startSilentServer();
   try {
     const prepared = join(root, 'prepared');

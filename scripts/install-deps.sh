@@ -9,9 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 purpose=${1:-test}
 
-# Building the program, and showing it on a virtual screen when there is no display.
+# Building the program, and showing it on a virtual screen when there is no display
+# (perl's X11::Protocol closes the window there as a window manager would).
 run_packages=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xdotool imagemagick)
+  xvfb xdotool imagemagick libx11-protocol-perl)
 # CPack finds the package's dependencies with dpkg-shlibdeps (dpkg-dev) and file.
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev nodejs npm chromium

@@ -18,6 +18,19 @@ for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "run.sh: no display, and no $tool to make one" >&2; exit 1; }
 done
 
+# Asks window $1 to close the way a window manager does: a WM_DELETE_WINDOW message,
+# then a round trip so that it has reached the server before perl exits.
+close_window() {
+  perl -MX11::Protocol -e '
+    my $x = X11::Protocol->new;
+    my $window = $ARGV[0];
+    my $delete = pack("L5", $x->atom("WM_DELETE_WINDOW"), 0, 0, 0, 0);
+    $x->SendEvent($window, 0, 0, $x->pack_event(name => "ClientMessage", window => $window,
+      format => 32, type => $x->atom("WM_PROTOCOLS"), data => $delete));
+    $x->GetInputFocus;
+  ' "$1"
+}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallimore-run.XXXXXX")
 xvfb_pid='' app_pid=''
 cleanup() {
@@ -62,9 +75,12 @@ done
 cp "$work/shot.png" "$shot"
 echo "Tallimore is running; a screenshot of its window is at $(realpath "$shot")"
 
-# Close it as the user would; the window's close button means the same to the program.
-xwin=$build/tests/e2e/xwin
-if [ -x "$xwin" ]; then "$xwin" close "$window"; else kill -TERM "$app_pid"; fi
+# Close it as a window manager's close button does (WM_DELETE_WINDOW). Should that
+# fail, SIGTERM: the program closes the same way on it.
+if ! close_window "$window"; then
+  echo "run.sh: could not ask the window to close; sending SIGTERM instead" >&2
+  kill -TERM "$app_pid"
+fi
 status=0
 wait "$app_pid" || status=$?
 app_pid=''

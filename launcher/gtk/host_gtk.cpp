@@ -1,16 +1,25 @@
 // The web view host on Linux: a GTK 3 window filled by a WebKitGTK 4.1 view.
 #include "app_info.hpp"
+#include "core.hpp"
 #include "host.hpp"
 #include "icons.hpp"
+#include "own_session.hpp"
 #include "single_instance.hpp"
 #include "view_hooks.hpp"
 #include "x11_time.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tallimore {
 namespace {
@@ -18,6 +27,11 @@ namespace {
 // The desktop-file id (resources/<id>.desktop): GTK names the window's class after it,
 // which is how desktops match the window to its launcher entry and icon.
 constexpr const char *appId = app_info::id;
+
+// The smallest window the user may make: the page's single-column layout still shows
+// the bill card's full width, charge names and amounts side by side.
+constexpr int minimumWidth = 420;
+constexpr int minimumHeight = 480;
 
 // gtk_init_check once per process; false when no display can be opened.
 bool displayReady() {
@@ -68,7 +82,7 @@ void followDesktopColourScheme() {
   GVariant *reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
       "org.freedesktop.portal.Settings", "Read",
-      g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), nullptr,
+      g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
       G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
   if (reply) {
     // The value comes wrapped in one or two variants depending on the portal version.
@@ -114,6 +128,10 @@ public:
     if (!settings.debug)
       g_signal_connect(view_, "context-menu", G_CALLBACK(refuseContextMenu), nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onEngineGone), nullptr);
+    // The view shows the page and nothing else: a link, a script or a dropped file or
+    // address could otherwise replace it with a foreign page that sees the stored rates.
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(onPolicyDecision), this);
+    gtk_drag_dest_unset(GTK_WIDGET(view_));
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, settings.title.c_str());
@@ -124,8 +142,11 @@ public:
       gtk_window_set_transient_for(window_, GTK_WINDOW(settings.parent));
     if (settings.iconResource != 0)
       setIcons(window_);
+    gtk_widget_set_size_request(GTK_WIDGET(view_), minimumWidth, minimumHeight);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
+    // Before the view sees them: the desktop's usual keys for a document window.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
     if (settings.autoFocus) {
       g_signal_connect(window_, "notify::is-active", G_CALLBACK(onActiveChanged), view_);
       gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -136,9 +157,15 @@ public:
     gtk_window_present(window_);
 
     guard_->listen([this](const std::string &token) { present(token); });
+    // Ctrl+C, a closing terminal, a logout: close as the close button does, so that the
+    // engine writes what the page stored.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+      signalWatches_.push_back(g_unix_signal_add(signal, onCloseSignal, this));
   }
 
   ~GtkWebView() override {
+    for (const guint watch : signalWatches_)
+      g_source_remove(watch);
     destroy();
     guard_.reset(); // stop listening before the window's owner goes
     g_object_unref(context_);
@@ -154,6 +181,7 @@ public:
   }
 
   void navigate(const std::string &url) override {
+    pageUrl_ = url;
     if (view_)
       webkit_web_view_load_uri(view_, url.c_str());
   }
@@ -173,6 +201,8 @@ private:
   WebKitWebContext *context_ = nullptr;
   WebKitWebView *view_ = nullptr; // owned by the window
   GtkWindow *window_ = nullptr;   // owned by GTK until destroyed
+  std::string pageUrl_;
+  std::vector<guint> signalWatches_;
 
   void present(const std::string &token) {
     if (!window_)
@@ -190,6 +220,97 @@ private:
                                    x11ServerTime(gtk_widget_get_window(GTK_WIDGET(window_))));
     }
     hooks::windowPresented();
+  }
+
+  // The page's own URL, also with a fragment (a jump within the page), is the only
+  // place the view may go; no navigation opens another window.
+  bool isPage(std::string_view uri) const {
+    return !pageUrl_.empty() && uri.substr(0, uri.find('#')) == pageUrl_;
+  }
+
+  static gboolean onPolicyDecision(WebKitWebView *, WebKitPolicyDecision *decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+      return FALSE; // responses to allowed navigations: the engine's default
+    WebKitNavigationAction *action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        static_cast<GtkWebView *>(self)->isPage(uri ? uri : ""))
+      return FALSE;
+    webkit_policy_decision_ignore(decision);
+    hooks::navigationRefused(uri ? uri : "");
+    return TRUE;
+  }
+
+  // Ctrl+Q and Ctrl+W close, Ctrl+P prints the page (with its print style), Ctrl+plus,
+  // Ctrl+minus and Ctrl+0 zoom. F5 and Ctrl+R are swallowed: a reload would wipe what
+  // the user typed.
+  static gboolean onKeyPress(GtkWidget *, GdkEventKey *event, gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    // Shift is part of some layouts' plus key.
+    const bool ctrl = (modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (key == GDK_KEY_F5)
+      return TRUE;
+    if (!ctrl || !me->view_)
+      return FALSE;
+    switch (key) {
+    case GDK_KEY_q:
+    case GDK_KEY_w:
+      gtk_window_close(me->window_);
+      return TRUE;
+    case GDK_KEY_p:
+      me->print();
+      return TRUE;
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      me->zoom(+1);
+      return TRUE;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      me->zoom(-1);
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      webkit_web_view_set_zoom_level(me->view_, 1.0);
+      return TRUE;
+    case GDK_KEY_r:
+      return TRUE;
+    default:
+      return FALSE;
+    }
+  }
+
+  void print() {
+    WebKitPrintOperation *operation = webkit_print_operation_new(view_);
+    webkit_print_operation_run_dialog(operation, window_);
+    g_object_unref(operation);
+  }
+
+  // One step up or down the zoom levels browsers offer.
+  void zoom(int direction) {
+    static constexpr double levels[] = {0.5,  0.67, 0.8,  0.9, 1.0, 1.1,
+                                        1.25, 1.5,  1.75, 2.0, 2.5, 3.0};
+    const double now = webkit_web_view_get_zoom_level(view_);
+    const auto *const end = std::end(levels);
+    double next = now;
+    if (direction > 0) {
+      if (const auto *above = std::upper_bound(levels, end, now + 0.001); above != end)
+        next = *above;
+    } else if (const auto *below = std::lower_bound(levels, end, now - 0.001); below != levels) {
+      next = below[-1];
+    }
+    webkit_web_view_set_zoom_level(view_, next);
+  }
+
+  static gboolean onCloseSignal(gpointer self) {
+    if (GtkWindow *window = static_cast<GtkWebView *>(self)->window_)
+      gtk_window_close(window);
+    return G_SOURCE_CONTINUE;
   }
 
   static gboolean refuseContextMenu(WebKitWebView *, WebKitContextMenu *, GdkEvent *,
@@ -226,9 +347,9 @@ private:
   }
 };
 
-// What a later start gets: the running program has been asked to show its window, so
-// this one has nothing to show and its run ends at once.
-class PresentedElsewhere final : public WebView {
+// What a start that opens no window gets (the running program shows its own, or the
+// profile cannot be guarded): its run ends at once.
+class NothingToShow final : public WebView {
 public:
   void setSize(int, int, SizeHint) override {}
   void navigate(const std::string &) override {}
@@ -253,12 +374,22 @@ public:
       return nullptr;
     }
     auto guard = std::make_unique<InstanceGuard>(settings.userDataFolder);
-    if (!guard->first()) {
+    switch (guard->lock()) {
+    case InstanceGuard::Lock::held:
+      break;
+    case InstanceGuard::Lock::heldElsewhere:
       // Still no second window when the running one does not answer: two engines on one
       // profile lose edited rates.
       if (!guard->knock(activationToken()))
         std::cerr << "Tallimore is already running but did not answer." << std::endl;
-      return std::make_unique<PresentedElsewhere>();
+      return std::make_unique<NothingToShow>();
+    case InstanceGuard::Lock::unavailable: {
+      // Without the lock a second start would open the profile too. The lock lives in
+      // the profile's folder, which could not be written.
+      const std::string &profile = settings.userDataFolder;
+      msg(writeFailedMessage(std::string_view(profile).substr(0, profile.rfind('/'))));
+      return std::make_unique<NothingToShow>();
+    }
     }
     static const bool once = (followDesktopColourScheme(), true);
     (void)once;
@@ -284,6 +415,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<Host> makePlatformHost() { return std::make_unique<GtkHost>(); }
+std::unique_ptr<Host> makePlatformHost() {
+  continueInOwnSession();
+  return std::make_unique<GtkHost>();
+}
 
 } // namespace tallimore

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -78,6 +79,19 @@ std::optional<std::string> readLine(int fd, std::size_t limit, int timeoutMs) {
   }
 }
 
+// The token of a knock: "present", or "present <token>"; nothing for any other line.
+std::optional<std::string> knockToken(std::string_view line) {
+  constexpr std::string_view word = "present";
+  if (line.substr(0, word.size()) != word)
+    return std::nullopt;
+  line.remove_prefix(word.size());
+  if (line.empty())
+    return std::string();
+  if (line.front() != ' ')
+    return std::nullopt;
+  return std::string(line.substr(1));
+}
+
 // Activation tokens are printable ASCII; anything else is dropped rather than passed on.
 std::string cleanToken(std::string token) {
   for (const char c : token)
@@ -97,10 +111,12 @@ InstanceGuard::InstanceGuard(const std::filesystem::path &profile)
   do
     r = flock(fd.get(), LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
-  if (r == 0)
+  if (r == 0) {
     lockFd_ = fd.release();
-  else
-    contended_ = errno == EWOULDBLOCK;
+    lock_ = Lock::held;
+  } else if (errno == EWOULDBLOCK) {
+    lock_ = Lock::heldElsewhere;
+  }
 }
 
 InstanceGuard::~InstanceGuard() {
@@ -155,12 +171,12 @@ void InstanceGuard::answerKnock() {
   // A well-behaved knock arrives with the connection; a silent peer cannot stall the
   // window for long.
   const auto line = readLine(peer.get(), maxToken + 16, 500);
-  if (!line || line->rfind("present", 0) != 0)
+  auto token = line ? knockToken(*line) : std::nullopt;
+  if (!token)
     return;
-  std::string token = line->size() > 8 ? line->substr(8) : std::string();
   sendAll(peer.get(), "ok\n");
   if (present_)
-    present_(cleanToken(std::move(token)));
+    present_(cleanToken(std::move(*token)));
 }
 
 bool InstanceGuard::knock(const std::string &token) const {

@@ -13,16 +13,20 @@ namespace tallimore {
 
 class InstanceGuard {
 public:
-  // Takes the profile's lock if nobody holds it. When the lock file cannot be made at
-  // all (an unwritable folder), this start counts as the first one: there is nothing
-  // to share with, and the engine will meet the same folder.
+  enum class Lock {
+    held,          // this process may open the profile
+    heldElsewhere, // a running program has it
+    unavailable,   // no lock could be taken (an unwritable folder): nobody may open it,
+                   // since a second start could not tell
+  };
+
+  // Takes the profile's lock if nobody holds it.
   explicit InstanceGuard(const std::filesystem::path &profile);
   ~InstanceGuard();
   InstanceGuard(const InstanceGuard &) = delete;
   InstanceGuard &operator=(const InstanceGuard &) = delete;
 
-  // True when this process is the one that may open the profile.
-  bool first() const { return lockFd_ >= 0 || !contended_; }
+  Lock lock() const { return lock_; }
 
   // First start: from now on, every later start that knocks makes the GLib main loop
   // call `present` with the later start's activation token (may be empty).
@@ -37,7 +41,7 @@ private:
   std::filesystem::path lockPath_;
   std::filesystem::path socketPath_;
   int lockFd_ = -1;
-  bool contended_ = false;
+  Lock lock_ = Lock::unavailable;
   int listenFd_ = -1;
   unsigned watch_ = 0;
   std::function<void(const std::string &)> present_;

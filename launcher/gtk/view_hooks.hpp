@@ -10,6 +10,8 @@ namespace tallimore::hooks {
 
 // The window and its engine exist, fully set up, not yet navigated.
 void viewCreated(GtkWindow *window, WebKitWebView *view);
+// The engine was refused a navigation to `uri` (anything but the page).
+void navigationRefused(const char *uri);
 // The engine asked for its context menu and was refused.
 void contextMenuRefused();
 // A message dialog with `text` is about to be shown.

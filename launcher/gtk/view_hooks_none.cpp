@@ -2,6 +2,7 @@
 
 namespace tallimore::hooks {
 void viewCreated(GtkWindow *, WebKitWebView *) {}
+void navigationRefused(const char *) {}
 void contextMenuRefused() {}
 void messageShown(GtkWindow *, const char *) {}
 void windowPresented() {}

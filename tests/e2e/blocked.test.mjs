@@ -1,4 +1,4 @@
-// A file standing where the page folder should be: the message dialog, and no window.
+// Folders the program cannot write: the message dialog, and no window.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -21,24 +21,70 @@ describe('page folder blocked by a file', () => {
   });
 
   it('shows the write message in a modal warning titled "Tallimore" and opens no main window', async () => {
-    const app = e2e.App.probe(home);
-    try {
-      const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
-      assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
-      const [dialog] = await e2e.findWindows(home.env);
-      assert.match(await e2e.property(home.env, dialog, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DIALOG/);
-      assert.match(await e2e.property(home.env, dialog, '_NET_WM_STATE'), /_NET_WM_STATE_MODAL/);
-      const g = await e2e.geometry(home.env, dialog);
-      assert.ok(g.width < 1120 && g.height < 860, `dialog is ${g.width}x${g.height}`);
-      // It has the keyboard focus: Return presses OK, and the program ends with status
-      // 0, never having made a view.
-      await e2e.sleep(200);
-      await e2e.tool('xdotool', ['key', 'Return'], home.env);
-      assert.deepEqual(await app.exit(), { code: 0, signal: null });
-      assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
-      assert.ok(!existsSync(join(home.app, 'webview')), 'the engine made a profile');
-    } finally {
-      app.kill();
-    }
+    await e2e.withProgram(
+      home,
+      async (app) => {
+        const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
+        assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
+        const [dialog] = await e2e.findWindows(home.env);
+        assert.match(
+          await e2e.property(home.env, dialog, '_NET_WM_WINDOW_TYPE'),
+          /_NET_WM_WINDOW_TYPE_DIALOG/,
+        );
+        assert.match(await e2e.property(home.env, dialog, '_NET_WM_STATE'), /_NET_WM_STATE_MODAL/);
+        const g = await e2e.geometry(home.env, dialog);
+        assert.ok(g.width < 1120 && g.height < 860, `dialog is ${g.width}x${g.height}`);
+        // It has the keyboard focus: Return presses OK, and the program ends with status
+        // 0, never having made a view.
+        await e2e.sleep(200);
+        await e2e.tool('xdotool', ['key', 'Return'], home.env);
+        assert.deepEqual(await app.exit(), { code: 0, signal: null });
+        assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+        assert.ok(!existsSync(join(home.app, 'webview')), 'the engine made a profile');
+      },
+      e2e.startProbe,
+    );
   });
+});
+
+describe('Tallimore folder read-only, with no lock file yet', () => {
+  let display, home;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+    mkdirSync(join(home.app, 'app'), { recursive: true, mode: 0o700 });
+  });
+
+  after(async () => {
+    await display?.stop();
+    await home?.remove();
+  });
+
+  // Root writes anywhere, so the folder is made read-only by a mount of its own (in a
+  // private mount namespace); the page folder inside it stays writable.
+  const readOnlyFolder = (h) => {
+    const script =
+      'mount --bind "$1" "$1" && mount --bind "$1/app" "$1/app" && ' +
+      'mount -o remount,bind,ro "$1" && exec "$0"';
+    return {
+      app: new e2e.App('unshare', h.env, { args: ['-m', 'sh', '-c', script, e2e.PROBE, h.app] }),
+    };
+  };
+
+  it('shows the write message for the folder and opens no window, so no second start can either', () =>
+    e2e.withProgram(
+      home,
+      async (app) => {
+        const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
+        assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
+        await e2e.findWindows(home.env);
+        await e2e.sleep(200);
+        await e2e.tool('xdotool', ['key', 'Return'], home.env);
+        assert.deepEqual(await app.exit(), { code: 0, signal: null });
+        assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+        assert.ok(!existsSync(join(home.app, 'webview.lock')), 'a lock file appeared');
+      },
+      readOnlyFolder,
+    ));
 });

@@ -17,14 +17,12 @@ describe('desktop integration', () => {
     const home = e2e.tempHome(display.display);
     const undo = await setup?.(home);
     try {
-      const { app, id } = await e2e.startLoaded(home);
-      try {
+      await e2e.withProgram(home, async (app, id) => {
         await body(app, home, id);
         await e2e.closeWindow(home.env, id);
         assert.equal((await app.exit()).code, 0);
-      } finally {
-        app.kill();
-      }
+        assert.doesNotMatch(app.stderr, /CRITICAL/);
+      });
     } finally {
       await undo?.();
       await home.remove();
@@ -54,7 +52,8 @@ describe('desktop integration', () => {
       '[Settings]\ngtk-application-prefer-dark-theme=1\n',
     );
   };
-  // The desktop's settings portal on a session bus of its own (0 none, 1 dark, 2 light).
+  // The desktop's settings portal on a session bus of its own (0 none, 1 dark, 2 light,
+  // "wrong": a reply of another type).
   const portal = (scheme, also) => async (home) => {
     also?.(home);
     const p = await e2e.startPortal(scheme);
@@ -64,18 +63,36 @@ describe('desktop integration', () => {
   let lightBackground;
   for (const c of [
     { desktop: 'no preference', setup: null, isDark: false },
-    { desktop: 'gtk-application-prefer-dark-theme in settings.ini', setup: preferDark, isDark: true },
-    { desktop: 'a dark GTK theme', setup: (home) => void (home.env.GTK_THEME = 'Adwaita:dark'), isDark: true },
+    {
+      desktop: 'gtk-application-prefer-dark-theme in settings.ini',
+      setup: preferDark,
+      isDark: true,
+    },
+    {
+      desktop: 'a dark GTK theme',
+      setup: (home) => void (home.env.GTK_THEME = 'Adwaita:dark'),
+      isDark: true,
+    },
     { desktop: 'the portal preferring dark', setup: portal(1), isDark: true },
-    { desktop: 'the portal preferring light over a dark GTK setting', setup: portal(2, preferDark), isDark: false },
-    { desktop: 'the portal without preference and a dark GTK setting', setup: portal(0, preferDark), isDark: true },
+    {
+      desktop: 'the portal preferring light over a dark GTK setting',
+      setup: portal(2, preferDark),
+      isDark: false,
+    },
+    {
+      desktop: 'the portal without preference and a dark GTK setting',
+      setup: portal(0, preferDark),
+      isDark: true,
+    },
+    { desktop: 'a portal answering with another type', setup: portal('wrong'), isDark: false },
   ]) {
     it(`shows the ${c.isDark ? 'dark' : 'light'} scheme with ${c.desktop}`, () =>
       withProgram(c.setup, async (app) => {
         assert.equal(await app.evaluate(dark), c.isDark);
         const bg = await app.evaluate(background);
         if (c.setup === null) lightBackground = bg;
-        else if (lightBackground) assert.equal(bg === lightBackground, !c.isDark, `background ${bg}`);
+        else if (lightBackground)
+          assert.equal(bg === lightBackground, !c.isDark, `background ${bg}`);
       }));
   }
 });

@@ -1,8 +1,9 @@
 // A stand-in for the desktop's settings portal on a private session bus, answering only
 // what the program asks: org.freedesktop.portal.Settings.Read("org.freedesktop.appearance",
 // "color-scheme") with the number given on the command line (0 no preference, 1 dark,
-// 2 light). Prints "ready" once it owns the portal's name.
-//   fake-portal <color-scheme>
+// 2 light), or with "wrong" a reply of another type than the portal's (a string).
+// Prints "ready" once it owns the portal's name.
+//   fake-portal <color-scheme> | fake-portal wrong
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -10,17 +11,19 @@
 
 namespace {
 
+// %s: the type of the reply's value.
 const char *const introspection = R"(<node>
   <interface name="org.freedesktop.portal.Settings">
     <method name="Read">
       <arg type="s" name="namespace" direction="in"/>
       <arg type="s" name="key" direction="in"/>
-      <arg type="v" name="value" direction="out"/>
+      <arg type="%s" name="value" direction="out"/>
     </method>
   </interface>
 </node>)";
 
 guint32 scheme = 0;
+bool wrongType = false;
 
 void onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *method,
             GVariant *parameters, GDBusMethodInvocation *invocation, gpointer) {
@@ -32,6 +35,10 @@ void onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *, cons
                                                "Requested setting not found");
     return;
   }
+  if (wrongType) {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", "dark"));
+    return;
+  }
   // Read answers with the value wrapped in a second variant, as the portal does.
   GVariant *value = g_variant_new_variant(g_variant_new_uint32(scheme));
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
@@ -39,7 +46,9 @@ void onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *, cons
 
 void onBus(GDBusConnection *bus, const gchar *, gpointer) {
   static const GDBusInterfaceVTable vtable = {onCall, nullptr, nullptr, {}};
-  GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(introspection, nullptr);
+  gchar *xml = g_strdup_printf(introspection, wrongType ? "s" : "v");
+  GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(xml, nullptr);
+  g_free(xml);
   g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop", node->interfaces[0],
                                     &vtable, nullptr, nullptr, nullptr);
   g_dbus_node_info_unref(node);
@@ -58,9 +67,10 @@ void onLost(GDBusConnection *, const gchar *, gpointer loop) {
 
 int main(int argc, char **argv) {
   if (argc != 2) {
-    std::fputs("usage: fake-portal <color-scheme>\n", stderr);
+    std::fputs("usage: fake-portal <color-scheme> | fake-portal wrong\n", stderr);
     return 2;
   }
+  wrongType = g_strcmp0(argv[1], "wrong") == 0;
   scheme = static_cast<guint32>(std::strtoul(argv[1], nullptr, 10));
   GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
   g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,

@@ -23,13 +23,22 @@ const pixel = (rgba, size, x, y) => [...rgba.subarray((y * size + x) * 4, (y * s
 describe('icon images', () => {
   for (const size of SIZES) {
     it(`icon-${size}.png is the generator's ${size} px drawing`, () => {
-      const { size: [w, h], rgba } = decode(join(resources, `icon-${size}.png`));
+      const {
+        size: [w, h],
+        rgba,
+      } = decode(join(resources, `icon-${size}.png`));
       assert.deepEqual([w, h], [size, size]);
       assert.ok(rgba.equals(drawIcon(size)), 'pixels differ: build the target icons');
-      for (const [x, y] of [[0, 0], [size - 1, 0], [0, size - 1], [size - 1, size - 1]])
+      for (const [x, y] of [
+        [0, 0],
+        [size - 1, 0],
+        [0, size - 1],
+        [size - 1, size - 1],
+      ])
         assert.equal(pixel(rgba, size, x, y)[3], 0, `corner ${x},${y} not transparent`);
       assert.deepEqual(pixel(rgba, size, Math.floor(size / 2), 1), [0x0f, 0x6b, 0x5c, 255]);
-      if (size >= 32) assert.deepEqual(pixel(rgba, size, size / 2, size / 2), [0xff, 0xce, 0x5c, 255]);
+      if (size >= 32)
+        assert.deepEqual(pixel(rgba, size, size / 2, size / 2), [0xff, 0xce, 0x5c, 255]);
     });
   }
 });

@@ -1,10 +1,11 @@
 // Shared helpers of the end-to-end tests: a private X display, a temporary home, the
 // program under test with its probe channel, and the X tools that look at its windows.
 import { execFile, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { startXvfb } from '../support/xvfb.mjs';
 
 const run = promisify(execFile);
 
@@ -12,6 +13,7 @@ export const BIN = process.env.TALLIMORE_BIN;
 export const PROBE = process.env.TALLIMORE_PROBE;
 export const XWIN = process.env.TALLIMORE_XWIN;
 export const FAKE_PORTAL = process.env.TALLIMORE_FAKE_PORTAL;
+export const DRAG_SOURCE = process.env.TALLIMORE_DRAG_SOURCE;
 export const SCREEN = { width: 1280, height: 1024 };
 export const TITLE = process.env.TALLIMORE_APP_NAME;
 export const APP_ID = process.env.TALLIMORE_APP_ID;
@@ -22,38 +24,9 @@ if (!BIN || !PROBE || !XWIN)
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A private Xvfb; -displayfd lets the server pick a free display number itself, so
-// tests running side by side never race for one.
-export async function startDisplay() {
-  const server = spawn(
-    'Xvfb',
-    ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
-  );
-  let log = '';
-  server.stderr.on('data', (d) => (log += d));
-  const number = await new Promise((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start:\n${log}`)), WAIT_MS);
-    server.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) {
-        clearTimeout(timer);
-        resolve(text.trim());
-      }
-    });
-    server.on('exit', (code) => reject(new Error(`Xvfb exited (${code}):\n${log}`)));
-  });
-  const display = `:${number}`;
-  return {
-    display,
-    stop: async () => {
-      if (server.exitCode !== null) return;
-      const gone = new Promise((r) => server.on('exit', r));
-      server.kill('SIGTERM');
-      await gone;
-    },
-  };
+// A private Xvfb display of SCREEN's size.
+export function startDisplay() {
+  return startXvfb(SCREEN);
 }
 
 // Reads the first line a child writes to `stream`.
@@ -154,16 +127,17 @@ export function tempHome(display, { name = 'home', base: baseName = 'data' } = {
   };
 }
 
-// The program under test. Output lines are kept; waitFor finds them, also ones that
-// arrived earlier. With the probe build, evaluate() runs an async function body in
-// the page and answers with its JSON result.
+// The program under test (or a helper program, with `args`). Output lines are kept;
+// waitFor finds them, also ones that arrived earlier. With the probe build, evaluate()
+// runs an async function body in the page and answers with its JSON result. Other
+// options go to spawn.
 export class App {
-  constructor(binary, env) {
+  constructor(binary, env, { args = [], ...options } = {}) {
     this.lines = [];
     this.stderr = '';
     this.waiters = [];
     this.sent = 0;
-    this.proc = spawn(binary, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.proc = spawn(binary, args, { env, stdio: ['pipe', 'pipe', 'pipe'], ...options });
     let partial = '';
     this.proc.stdout.on('data', (d) => {
       partial += d;
@@ -188,12 +162,12 @@ export class App {
     for (const w of [...this.waiters]) w();
   }
 
-  static probe(home) {
-    return new App(PROBE, home.env);
+  static probe(home, options) {
+    return new App(PROBE, home.env, options);
   }
 
-  static real(home) {
-    return new App(BIN, home.env);
+  static real(home, options) {
+    return new App(BIN, home.env, options);
   }
 
   // The first output line matching `pattern` (a RegExp), as its match.
@@ -206,15 +180,23 @@ export class App {
         }
         if (this.status)
           return done(() =>
-            reject(new Error(`exited ${JSON.stringify(this.status)} before ${pattern}\n` +
-              `stdout:\n${this.lines.join('\n')}\nstderr:\n${this.stderr}`)),
+            reject(
+              new Error(
+                `exited ${JSON.stringify(this.status)} before ${pattern}\n` +
+                  `stdout:\n${this.lines.join('\n')}\nstderr:\n${this.stderr}`,
+              ),
+            ),
           );
       };
       const timer = setTimeout(
         () =>
           done(() =>
-            reject(new Error(`no ${pattern} in ${ms} ms\nstdout:\n${this.lines.join('\n')}\n` +
-              `stderr:\n${this.stderr}`)),
+            reject(
+              new Error(
+                `no ${pattern} in ${ms} ms\nstdout:\n${this.lines.join('\n')}\n` +
+                  `stderr:\n${this.stderr}`,
+              ),
+            ),
           ),
         ms,
       );
@@ -251,8 +233,17 @@ export class App {
     return this.status;
   }
 
+  // Kills the program at once, with every process it started: the program proper runs
+  // in a child of the started process, in a session of its own.
   kill() {
-    if (!this.status) this.proc.kill('SIGKILL');
+    if (this.status) return;
+    for (const pid of [...descendants(this.proc.pid), this.proc.pid]) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // gone meanwhile
+      }
+    }
   }
 }
 
@@ -280,7 +271,11 @@ export async function findWindows(env, title = TITLE) {
   const deadline = Date.now() + WAIT_MS;
   for (;;) {
     try {
-      const out = await tool('xdotool', ['search', '--sync', '--onlyvisible', '--name', `^${title}$`], env);
+      const out = await tool(
+        'xdotool',
+        ['search', '--sync', '--onlyvisible', '--name', `^${title}$`],
+        env,
+      );
       return out.split('\n').filter(Boolean).map(Number);
     } catch (e) {
       if (!/BadWindow/.test(e.stderr ?? '') || Date.now() > deadline) throw e;
@@ -333,7 +328,11 @@ export async function centreOf(app, env, windowId, selector) {
 }
 
 export async function click(env, [x, y], button = 1) {
-  await tool('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', String(button)], env);
+  await tool(
+    'xdotool',
+    ['mousemove', '--sync', String(x), String(y), 'click', String(button)],
+    env,
+  );
 }
 
 // Types into the focused field of the window: selects what is there and replaces it.
@@ -344,8 +343,8 @@ export async function replaceText(env, text) {
 
 // Starts the probe build on `home`, waits for its window and the loaded page. A start
 // that fails leaves nothing running.
-export async function startLoaded(home) {
-  const app = App.probe(home);
+export async function startLoaded(home, options) {
+  const app = App.probe(home, options);
   try {
     const ids = await findWindows(home.env);
     if (ids.length !== 1) throw new Error(`expected one window "${TITLE}", found ${ids.length}`);
@@ -354,6 +353,23 @@ export async function startLoaded(home) {
   } catch (e) {
     app.kill();
     throw e;
+  }
+}
+
+// Start functions for withProgram that do not wait for anything.
+export const startProbe = (home) => ({ app: App.probe(home) });
+export const startReal = (home) => ({ app: App.real(home) });
+
+// Starts the program on `home` with `start` (by default the probe build, once its
+// window has loaded the page) and hands it to `body(app, id)`. However `body` ends,
+// the program is ended and awaited.
+export async function withProgram(home, body, start = startLoaded) {
+  const { app, id } = await start(home);
+  try {
+    return await body(app, id);
+  } finally {
+    app.kill();
+    await app.exited;
   }
 }
 
@@ -372,13 +388,37 @@ export async function typeElectricityRate(app, env, id, value) {
   }
 }
 
-// Process ids of the children of `pid` whose command line contains `name`.
-export async function children(pid, name) {
-  const out = await tool('ps', ['-o', 'pid=,args=', '--ppid', String(pid)], process.env).catch(
-    () => '',
-  );
-  return out
-    .split('\n')
-    .filter((l) => l.includes(name))
-    .map((l) => Number(l.trim().split(/\s+/)[0]));
+// Process ids of every live descendant of `pid`, read from /proc.
+function descendants(pid) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+    } catch {
+      continue; // gone meanwhile
+    }
+    // The command name may hold blanks and parentheses: the fields follow the last ')'.
+    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    children.set(ppid, [...(children.get(ppid) ?? []), Number(name)]);
+  }
+  const found = [];
+  for (let queue = [pid]; queue.length;) {
+    const next = children.get(queue.shift()) ?? [];
+    found.push(...next);
+    queue.push(...next);
+  }
+  return found;
+}
+
+// Process ids of the descendants of `pid` whose command line contains `name`.
+export function children(pid, name) {
+  return descendants(pid).filter((p) => {
+    try {
+      return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes(name);
+    } catch {
+      return false;
+    }
+  });
 }

@@ -7,6 +7,7 @@
 //   result <n> <json>  /  error <n> <text> for the n-th line read from standard input
 //   message <json string>                 when a message dialog is shown
 //   context-menu refused                  when a right-click's menu was refused
+//   navigation refused <uri>              when the view was kept from going to <uri>
 //   presented                             when a later start brought the window forward
 // Each line of standard input is the body of an async JavaScript function, run in the
 // page (so "return await x" works); its result is sent back as JSON.
@@ -115,6 +116,8 @@ void messageShown(GtkWindow *, const char *text) {
   g_object_unref(value);
   g_object_unref(js);
 }
+
+void navigationRefused(const char *uri) { say(std::string("navigation refused ") + uri); }
 
 void contextMenuRefused() { say("context-menu refused"); }
 

@@ -24,24 +24,27 @@ describe('edited rates', () => {
   });
 
   it('come back after the window is closed and the program started again', async () => {
-    let { app, id } = await e2e.startLoaded(home);
-    assert.deepEqual(await app.evaluate(readBack), ['0.165', '$110.26']);
-    await e2e.typeElectricityRate(app, home.env, id, '0.2');
-    const edited = await app.evaluate(readBack);
-    assert.notEqual(edited[1], '$110.26');
-    // Closed right after the edit: nothing may be lost on the way out.
-    await e2e.closeWindow(home.env, id);
-    assert.equal((await app.exit()).code, 0);
+    const edited = await e2e.withProgram(home, async (app, id) => {
+      assert.deepEqual(await app.evaluate(readBack), ['0.165', '$110.26']);
+      await e2e.typeElectricityRate(app, home.env, id, '0.2');
+      const shown = await app.evaluate(readBack);
+      assert.notEqual(shown[1], '$110.26');
+      // Closed right after the edit: nothing may be lost on the way out.
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+      return shown;
+    });
 
     const page = join(home.app, 'app', 'index.html');
     const shipped = readFileSync(page);
     writeFileSync(page, '<!doctype html><title>changed</title>');
 
-    ({ app, id } = await e2e.startLoaded(home));
-    assert.deepEqual(await app.evaluate(readBack), edited);
-    assert.ok(readFileSync(page).equals(shipped), 'page file not rewritten at start');
-    await e2e.closeWindow(home.env, id);
-    assert.equal((await app.exit()).code, 0);
+    await e2e.withProgram(home, async (app, id) => {
+      assert.deepEqual(await app.evaluate(readBack), edited);
+      assert.ok(readFileSync(page).equals(shipped), 'page file not rewritten at start');
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+    });
   });
 });
 
@@ -49,25 +52,25 @@ describe('the page engine dying', () => {
   it('loads the page again, with the rates it had stored', async () => {
     const display = await e2e.startDisplay();
     const home = e2e.tempHome(display.display);
-    const { app, id } = await e2e.startLoaded(home);
     try {
-      await e2e.typeElectricityRate(app, home.env, id, '0.25');
-      const edited = await app.evaluate(readBack);
-      // SIGKILL: the engine's JavaScript runtime handles SIGSEGV itself.
-      const engines = await e2e.children(app.proc.pid, 'WebKitWebProcess');
-      assert.equal(engines.length, 1);
-      const loads = app.lines.filter((l) => l.startsWith('loaded ')).length;
-      process.kill(engines[0], 'SIGKILL');
-      const deadline = Date.now() + 20000;
-      while (app.lines.filter((l) => l.startsWith('loaded ')).length === loads) {
-        assert.ok(Date.now() < deadline, 'page not loaded again');
-        await e2e.sleep(100);
-      }
-      assert.deepEqual(await app.evaluate(readBack), edited);
-      await e2e.closeWindow(home.env, id);
-      assert.equal((await app.exit()).code, 0);
+      await e2e.withProgram(home, async (app, id) => {
+        await e2e.typeElectricityRate(app, home.env, id, '0.25');
+        const edited = await app.evaluate(readBack);
+        // SIGKILL: the engine's JavaScript runtime handles SIGSEGV itself.
+        const engines = await e2e.children(app.proc.pid, 'WebKitWebProcess');
+        assert.equal(engines.length, 1);
+        const loads = app.lines.filter((l) => l.startsWith('loaded ')).length;
+        process.kill(engines[0], 'SIGKILL');
+        const deadline = Date.now() + 20000;
+        while (app.lines.filter((l) => l.startsWith('loaded ')).length === loads) {
+          assert.ok(Date.now() < deadline, 'page not loaded again');
+          await e2e.sleep(100);
+        }
+        assert.deepEqual(await app.evaluate(readBack), edited);
+        await e2e.closeWindow(home.env, id);
+        assert.equal((await app.exit()).code, 0);
+      });
     } finally {
-      app.kill();
       await display.stop();
       await home.remove();
     }

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
+import net from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
@@ -14,16 +15,6 @@ async function focusedWindow(env) {
 
 describe('second start', () => {
   let display, home, other;
-  const running = new Set();
-  const started = (app) => (running.add(app), app);
-  // A failed test may leave its program running; the next one starts from none.
-  const stopAll = async () => {
-    for (const app of running) {
-      app.kill();
-      await app.exited;
-    }
-    running.clear();
-  };
 
   before(async () => {
     display = await e2e.startDisplay();
@@ -32,64 +23,76 @@ describe('second start', () => {
   });
 
   after(async () => {
-    await stopAll();
     other?.kill();
     await display?.stop();
     await home?.remove();
   });
 
   it('brings the running window forward, exits 0, and no rate is lost', async () => {
-    let { app, id } = await e2e.startLoaded(home);
-    started(app);
-    await e2e.typeElectricityRate(app, home.env, id, '0.2');
+    await e2e.withProgram(home, async (app, id) => {
+      await e2e.typeElectricityRate(app, home.env, id, '0.2');
 
-    // Another program's window takes the focus.
-    other = spawn('xmessage', ['-name', 'other', '-geometry', '+0+0', 'another program'], {
-      env: home.env,
-      stdio: 'ignore',
+      // Another program's window takes the focus.
+      other = spawn('xmessage', ['-name', 'other', '-geometry', '+0+0', 'another program'], {
+        env: home.env,
+        stdio: 'ignore',
+      });
+      const [otherId] = await e2e.findWindows(home.env, 'other');
+      await e2e.tool('xdotool', ['windowfocus', '--sync', String(otherId)], home.env);
+      assert.notEqual(await focusedWindow(home.env), id);
+
+      await e2e.withProgram(
+        home,
+        async (second) => {
+          assert.deepEqual(await second.exit(), { code: 0, signal: null });
+          assert.equal(second.stderr, '');
+        },
+        e2e.startReal,
+      );
+      await app.waitFor(/^presented$/);
+      for (let i = 0; i < 50 && (await focusedWindow(home.env)) !== id; i++) await e2e.sleep(100);
+      assert.equal(await focusedWindow(home.env), id);
+      assert.equal(await app.evaluate('return document.hasFocus()'), true);
+      assert.deepEqual(await e2e.findWindows(home.env), [id]);
+      assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
+
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
     });
-    const [otherId] = await e2e.findWindows(home.env, 'other');
-    await e2e.tool('xdotool', ['windowfocus', '--sync', String(otherId)], home.env);
-    assert.notEqual(await focusedWindow(home.env), id);
-
-    const second = e2e.App.real(home);
-    assert.deepEqual(await second.exit(), { code: 0, signal: null });
-    assert.equal(second.stderr, '');
-    await app.waitFor(/^presented$/);
-    for (let i = 0; i < 50 && (await focusedWindow(home.env)) !== id; i++) await e2e.sleep(100);
-    assert.equal(await focusedWindow(home.env), id);
-    assert.equal(await app.evaluate('return document.hasFocus()'), true);
-    assert.deepEqual(await e2e.findWindows(home.env), [id]);
-    assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
-
-    await e2e.closeWindow(home.env, id);
-    assert.equal((await app.exit()).code, 0);
-    ({ app, id } = await e2e.startLoaded(home));
-    started(app);
-    assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
-    await e2e.closeWindow(home.env, id);
-    assert.equal((await app.exit()).code, 0);
+    await e2e.withProgram(home, async (app, id) => {
+      assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+    });
   });
 
   it('is not fooled by the files a killed program left behind', async () => {
-    await stopAll();
-    const killed = started(e2e.App.probe(home));
-    await killed.waitFor(/^loaded /);
-    killed.kill();
-    await killed.exited;
+    await e2e.withProgram(
+      home,
+      async (killed) => {
+        await killed.waitFor(/^loaded /);
+        killed.kill();
+        await killed.exited;
+      },
+      e2e.startProbe,
+    );
     assert.ok(existsSync(join(home.app, 'webview.sock')), 'expected a stale socket');
 
-    const { app, id } = await e2e.startLoaded(home);
-    started(app);
-    const second = e2e.App.real(home);
-    assert.deepEqual(await second.exit(), { code: 0, signal: null });
-    await app.waitFor(/^presented$/);
-    await e2e.closeWindow(home.env, id);
-    assert.equal((await app.exit()).code, 0);
+    await e2e.withProgram(home, async (app, id) => {
+      await e2e.withProgram(
+        home,
+        async (second) => {
+          assert.deepEqual(await second.exit(), { code: 0, signal: null });
+        },
+        e2e.startReal,
+      );
+      await app.waitFor(/^presented$/);
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+    });
   });
 
   it('says on standard error when the running program does not answer, and opens no window', async () => {
-    await stopAll();
     // A program that holds the profile's lock but answers no knock (a hung one).
     mkdirSync(home.app, { recursive: true });
     const lock = join(home.app, 'webview.lock');
@@ -101,12 +104,57 @@ describe('second start', () => {
         holder.stdout.once('data', resolve);
         holder.once('exit', () => reject(new Error('flock ended before it held the lock')));
       });
-      const second = e2e.App.probe(home);
-      assert.deepEqual(await second.exit(), { code: 0, signal: null });
-      assert.match(second.stderr, /^Tallimore is already running but did not answer\.$/m);
-      assert.ok(!second.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+      await e2e.withProgram(
+        home,
+        async (second) => {
+          assert.deepEqual(await second.exit(), { code: 0, signal: null });
+          assert.match(second.stderr, /^Tallimore is already running but did not answer\.$/m);
+          assert.ok(!second.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+        },
+        e2e.startProbe,
+      );
     } finally {
       holder.kill();
+    }
+  });
+});
+
+// What the running program answers on its socket: "ok" to exactly "present" or
+// "present <token>", nothing to any other line.
+function knock(socketPath, line) {
+  return new Promise((resolve, reject) => {
+    let reply = '';
+    const socket = net.connect(socketPath, () => socket.write(line));
+    socket.on('data', (d) => (reply += d));
+    socket.on('end', () => resolve(reply));
+    socket.on('error', reject);
+  });
+}
+
+describe('the knock', () => {
+  it('is answered only when it is the exact word', async () => {
+    const display = await e2e.startDisplay();
+    const home = e2e.tempHome(display.display);
+    try {
+      await e2e.withProgram(home, async (app) => {
+        const socket = join(home.app, 'webview.sock');
+        for (const [line, answered] of [
+          ['presently\n', false],
+          ['present-token\n', false],
+          ['Present\n', false],
+          ['present\n', true],
+          ['present token-1\n', true],
+        ]) {
+          const before = app.lines.filter((l) => l === 'presented').length;
+          assert.equal(await knock(socket, line), answered ? 'ok\n' : '', JSON.stringify(line));
+          await e2e.sleep(100);
+          const after = app.lines.filter((l) => l === 'presented').length;
+          assert.equal(after - before, answered ? 1 : 0, JSON.stringify(line));
+        }
+      });
+    } finally {
+      await display.stop();
+      await home.remove();
     }
   });
 });

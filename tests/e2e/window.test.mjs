@@ -31,6 +31,7 @@ describe('first start', () => {
 
   after(async () => {
     app?.kill();
+    await app?.exited;
     await display?.stop();
     await home?.remove();
   });
@@ -53,6 +54,19 @@ describe('first start', () => {
     await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '900', '700'], home.env);
     await e2e.sleep(300);
     assert.deepEqual(await app.evaluate('return [innerWidth, innerHeight]'), [900, 700]);
+    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '1120', '860'], home.env);
+  });
+
+  it('can be made no smaller than 420 × 480, where the bill card still shows its full width', async () => {
+    const hints = await e2e.property(home.env, id, 'WM_NORMAL_HINTS');
+    assert.match(hints, /program specified minimum size: 420 by 480/);
+    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '420', '480'], home.env);
+    await e2e.sleep(300);
+    const fit = await app.evaluate(
+      "const card = document.querySelector('.card.summary').getBoundingClientRect(); " +
+        'return [innerWidth, document.documentElement.scrollWidth, card.left >= 0 && card.right <= innerWidth]',
+    );
+    assert.deepEqual(fit, [420, 420, true]);
     await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '1120', '860'], home.env);
   });
 
@@ -80,7 +94,10 @@ describe('first start', () => {
     const store = join(profile, 'localstorage', 'file__0.localstorage');
     for (let i = 0; i < 50 && !existsSync(store); i++) await e2e.sleep(100);
     assert.ok(existsSync(store), `no local storage at ${store}`);
-    for (const elsewhere of [join(home.base, e2e.APP_ID), join(home.env.XDG_CACHE_HOME, e2e.APP_ID)])
+    for (const elsewhere of [
+      join(home.base, e2e.APP_ID),
+      join(home.env.XDG_CACHE_HOME, e2e.APP_ID),
+    ])
       assert.ok(!existsSync(elsewhere), `engine data in ${elsewhere}`);
   });
 
@@ -129,13 +146,17 @@ describe('closing while the page still loads', () => {
   it('ends the program with exit status 0', async () => {
     const display = await e2e.startDisplay();
     const home = e2e.tempHome(display.display);
-    const app = e2e.App.real(home);
     try {
-      const [id] = await e2e.findWindows(home.env);
-      await e2e.closeWindow(home.env, id);
-      assert.deepEqual(await app.exit(), { code: 0, signal: null });
+      await e2e.withProgram(
+        home,
+        async (app) => {
+          const [id] = await e2e.findWindows(home.env);
+          await e2e.closeWindow(home.env, id);
+          assert.deepEqual(await app.exit(), { code: 0, signal: null });
+        },
+        e2e.startReal,
+      );
     } finally {
-      app.kill();
       await display.stop();
       await home.remove();
     }

@@ -6,6 +6,7 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
+import { startXvfb } from '../support/xvfb.mjs';
 
 const run = promisify(execFile);
 
@@ -60,29 +61,7 @@ export async function waitFor(what, probe, timeout = 30000) {
 
 /** A private X server; resolves to { display, stop }. */
 export function startDisplay() {
-  return new Promise((resolve, reject) => {
-    const server = spawn(
-      'Xvfb',
-      ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
-      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
-    );
-    let number = '';
-    server.on('error', reject);
-    server.stdio[3].on('data', (chunk) => {
-      number += chunk.toString();
-      if (number.includes('\n')) {
-        const display = `:${number.trim()}`;
-        resolve({
-          display,
-          stop: async () => {
-            server.kill();
-            await new Promise((done) => (server.exitCode !== null ? done() : server.on('exit', done)));
-          },
-        });
-      }
-    });
-    server.on('exit', (code) => reject(new Error(`Xvfb ended early (${code})`)));
-  });
+  return startXvfb(SCREEN);
 }
 
 function wineEnvironment(display, extra = {}) {

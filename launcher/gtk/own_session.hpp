@@ -1,0 +1,16 @@
+// The program runs in a session of its own. Started from a terminal, the launcher would
+// share its process group with the engine's helper processes, and Ctrl+C, a closing
+// terminal or any signal to the whole group would kill the storage process before it
+// has written the last edit. So the starting process forks: the child leads a new
+// session (the engine's processes join it, out of the terminal's reach) and runs the
+// program; the starting process stays in the terminal's group, passes SIGINT, SIGTERM
+// and SIGHUP on to the child alone, and ends with the child's exit status.
+#pragma once
+
+namespace tallimore {
+
+// Call first, while the process has a single thread. Returns in the child; the starting
+// process never returns. Without a fork (none possible) it returns in place.
+void continueInOwnSession();
+
+} // namespace tallimore

@@ -1,0 +1,96 @@
+// The usual keys of a desktop document window, handled by the program: Ctrl+Q and
+// Ctrl+W close it, Ctrl+P opens the print dialog, Ctrl+plus/minus/0 zoom the page, and
+// F5 and Ctrl+R do not reload it (that would wipe what the user typed).
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import * as e2e from './lib.mjs';
+
+const key = (env, name) => e2e.tool('xdotool', ['key', '--clearmodifiers', name], env);
+
+describe('keys', () => {
+  let display, home, app, id;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+    ({ app, id } = await e2e.startLoaded(home));
+  });
+
+  after(async () => {
+    app?.kill();
+    await app?.exited;
+    await display?.stop();
+    await home?.remove();
+  });
+
+  // The page's width in CSS pixels shows the zoom level: 1120 window pixels / level.
+  const pageWidth = () => app.evaluate('return innerWidth');
+  async function widthAfter(name) {
+    const before = await pageWidth();
+    await key(home.env, name);
+    for (let i = 0; i < 40 && (await pageWidth()) === before; i++) await e2e.sleep(25);
+    return pageWidth();
+  }
+
+  it('zooms in, out and back with Ctrl+plus, Ctrl+minus and Ctrl+0', async () => {
+    for (const [name, level] of [
+      ['ctrl+plus', 1.1],
+      ['ctrl+equal', 1.25],
+      ['ctrl+KP_Add', 1.5],
+      ['ctrl+0', 1],
+      ['ctrl+minus', 0.9],
+      ['ctrl+KP_Subtract', 0.8],
+      ['ctrl+KP_0', 1],
+    ])
+      assert.equal(await widthAfter(name), Math.floor(1120 / level), name);
+  });
+
+  it('keeps what was typed on F5 and Ctrl+R', async () => {
+    await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#elec'));
+    await e2e.replaceText(home.env, '321');
+    const typed = "return document.getElementById('elec').value";
+    for (let i = 0; i < 100 && (await app.evaluate(typed)) !== '321'; i++) await e2e.sleep(50);
+    assert.equal(await app.evaluate(typed), '321');
+    for (const name of ['F5', 'ctrl+r', 'ctrl+shift+r']) await key(home.env, name);
+    await e2e.sleep(1000);
+    assert.equal(app.lines.filter((l) => l.startsWith('loaded ')).length, 1, 'page loaded again');
+    assert.equal(await app.evaluate(typed), '321');
+  });
+
+  it('opens the print dialog for the page on Ctrl+P', async () => {
+    const total = "return document.getElementById('total').textContent";
+    const shown = await app.evaluate(total);
+    await key(home.env, 'ctrl+p');
+    const [dialog] = await e2e.findWindows(home.env, 'Print');
+    assert.match(
+      await e2e.property(home.env, dialog, '_NET_WM_WINDOW_TYPE'),
+      /_NET_WM_WINDOW_TYPE_DIALOG/,
+    );
+    await e2e.closeWindow(home.env, dialog);
+    for (let i = 0; i < 40 && (await e2e.viewable(home.env)).some((w) => w.id === dialog); i++)
+      await e2e.sleep(50);
+    assert.deepEqual(await e2e.findWindows(home.env), [id]);
+    // Still the program's window, going on as before.
+    assert.equal(await app.evaluate(total), shown);
+  });
+
+  for (const name of ['ctrl+q', 'ctrl+w'])
+    it(`closes the window as the close button does on ${name}`, async () => {
+      // A display and home of its own, away from the other window.
+      const screen = await e2e.startDisplay();
+      const own = e2e.tempHome(screen.display);
+      try {
+        await e2e.withProgram(own, async (other, otherId) => {
+          await e2e.typeElectricityRate(other, own.env, otherId, '0.27');
+          await key(own.env, name);
+          assert.deepEqual(await other.exit(), { code: 0, signal: null });
+        });
+        await e2e.withProgram(own, async (other) => {
+          assert.equal(await other.evaluate(e2e.electricityRate), '0.27');
+        });
+      } finally {
+        await screen.stop();
+        await own.remove();
+      }
+    });
+});

@@ -1,0 +1,120 @@
+// The window only ever shows the page: neither the page itself (links, scripts, new
+// windows) nor a file or address dropped on it can take the view somewhere else, where
+// a foreign page would see or replace the stored rates.
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import http from 'node:http';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, before, describe, it } from 'node:test';
+import * as e2e from './lib.mjs';
+
+const stored = 'return [location.href, JSON.stringify(localStorage)]';
+const escape = (text) => text.replace(/[.?*+^$[\]\\(){}|/-]/g, '\\$&');
+
+describe('the view stays on the page', () => {
+  let display, home, server, requests, local, web, app, id, before_;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+    requests = [];
+    const elsewhere =
+      '<!doctype html><title>Elsewhere</title><script>localStorage.clear()</script>';
+    server = http.createServer((req, res) => {
+      requests.push(req.url);
+      res.end(elsewhere);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    web = `http://127.0.0.1:${server.address().port}/elsewhere`;
+    const file = join(home.root, 'elsewhere.html');
+    writeFileSync(file, elsewhere);
+    local = pathToFileURL(file).href;
+    ({ app, id } = await e2e.startLoaded(home));
+    await e2e.typeElectricityRate(app, home.env, id, '0.31');
+    before_ = await app.evaluate(stored);
+  });
+
+  after(async () => {
+    app?.kill();
+    await app?.exited;
+    server?.close();
+    await display?.stop();
+    await home?.remove();
+  });
+
+  // After `act`, the page, its URL and what it stored are as before, and nothing was
+  // fetched.
+  async function staysAfter(act) {
+    requests.length = 0;
+    await act();
+    await e2e.sleep(1000); // time for a navigation to land
+    assert.deepEqual(await app.evaluate(stored), before_);
+    assert.equal(await app.evaluate(e2e.electricityRate), '0.31');
+    assert.deepEqual(requests, []);
+    assert.equal(app.lines.filter((l) => l.startsWith('loaded ')).length, 1, 'page loaded again');
+    assert.deepEqual(await e2e.findWindows(home.env), [id]);
+  }
+
+  // A link over the top of the page, clicked with the mouse.
+  async function clickLink(uri, target) {
+    await app.evaluate(
+      "const a = document.createElement('a'); a.id = 'away'; a.textContent = 'away'; " +
+        `a.href = ${JSON.stringify(uri)}; a.target = ${JSON.stringify(target)}; ` +
+        "a.style = 'position:fixed;inset:0 0 auto 0;height:60px;z-index:9;background:#fff'; " +
+        'document.body.append(a); return 1',
+    );
+    // xdotool's --sync waits for the pointer to move: start from elsewhere.
+    await e2e.tool('xdotool', ['mousemove', '0', '0'], home.env);
+    await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#away'));
+    await app.evaluate("document.getElementById('away').remove(); return 1");
+  }
+
+  const pageActions = [
+    {
+      what: 'assigns location',
+      act: (uri) => app.evaluate(`location.href = ${JSON.stringify(uri)}; return 1`),
+    },
+    { what: 'has a link followed', act: (uri) => clickLink(uri, '') },
+    { what: 'has a link into a new window followed', act: (uri) => clickLink(uri, '_blank') },
+  ];
+  for (const { what, act } of pageActions)
+    for (const kind of ['file', 'web'])
+      it(`refuses to leave when the page ${what} to a ${kind} address`, () =>
+        staysAfter(async () => {
+          const uri = kind === 'file' ? local : web;
+          await act(uri);
+          await app.waitFor(new RegExp(`^navigation refused ${escape(uri)}$`));
+        }));
+
+  for (const kind of ['file', 'web'])
+    it(`ignores a ${kind} address dropped on the window`, () =>
+      staysAfter(async () => {
+        const source = new e2e.App(e2e.DRAG_SOURCE, home.env, {
+          args: [kind === 'file' ? local : web],
+        });
+        try {
+          await source.waitFor(/^ready$/);
+          const g = await e2e.geometry(home.env, id);
+          const target = [g.x + g.width / 2, g.y + g.height / 2];
+          await e2e.tool(
+            'xdotool',
+            ['mousemove', '--sync', '40', '40', 'mousedown', '1'],
+            home.env,
+          );
+          // Step by step, so that the drag starts and the window hears it pass over.
+          for (let i = 1; i <= 10; i++) {
+            const at = target.map((t) => String(Math.round(40 + ((t - 40) * i) / 10)));
+            await e2e.tool('xdotool', ['mousemove', ...at], home.env);
+            await e2e.sleep(50);
+          }
+          await e2e.sleep(200);
+          await e2e.tool('xdotool', ['mouseup', '1'], home.env);
+          await source.waitFor(/^ended$/);
+          assert.ok(!source.lines.includes('sent'), 'the window took the dropped address');
+        } finally {
+          source.kill();
+          await source.exited;
+        }
+      }));
+});
