@@ -28,11 +28,23 @@ const GOALS = { keystrokeMs: 0.3, startupRatio: 1.1 };
 const SETTINGS = {
   full: {
     keystrokes: { events: 200, batches: 30, presses: 60 },
-    startup: { runs: 12, warmup: 1, idle: { quietMs: 1000, maxMs: 8000 }, heldRuns: 3, heldWaitMs: 10000 },
+    startup: {
+      runs: 12,
+      warmup: 1,
+      idle: { quietMs: 1000, maxMs: 8000 },
+      heldRuns: 3,
+      heldWaitMs: 10000,
+    },
   },
   smoke: {
     keystrokes: { events: 200, batches: 3, presses: 6 },
-    startup: { runs: 1, warmup: 0, idle: { quietMs: 300, maxMs: 2000 }, heldRuns: 1, heldWaitMs: 10000 },
+    startup: {
+      runs: 1,
+      warmup: 0,
+      idle: { quietMs: 300, maxMs: 2000 },
+      heldRuns: 1,
+      heldWaitMs: 10000,
+    },
   },
 };
 
@@ -41,20 +53,24 @@ function parseArgs(argv) {
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--smoke') args.smoke = true;
-    else if (a === '--windows-build' && i + 1 < argv.length) args.windowsBuild = path.resolve(argv[++i]);
+    else if (a === '--windows-build' && i + 1 < argv.length)
+      args.windowsBuild = path.resolve(argv[++i]);
     else if (!a.startsWith('--') && !args.build) args.build = path.resolve(a);
     else throw new Error(`unknown argument: ${a}`);
   }
-  if (!args.build) throw new Error('usage: node bench/run.mjs <build dir> [--smoke] [--windows-build <dir>]');
+  if (!args.build)
+    throw new Error('usage: node bench/run.mjs <build dir> [--smoke] [--windows-build <dir>]');
   return args;
 }
 
 function programsOf(build) {
   const file = path.join(build, 'bench-programs.json');
-  if (!existsSync(file)) throw new Error(`${file} is missing: configure and build ${build} first (make build)`);
+  if (!existsSync(file))
+    throw new Error(`${file} is missing: configure and build ${build} first (make build)`);
   const programs = JSON.parse(readFileSync(file, 'utf8'));
   for (const [name, exe] of Object.entries(programs))
-    if (!existsSync(exe)) throw new Error(`${name} (${exe}) has not been built: build ${build} first`);
+    if (!existsSync(exe))
+      throw new Error(`${name} (${exe}) has not been built: build ${build} first`);
   return programs;
 }
 
@@ -70,8 +86,13 @@ function table(rows) {
   const head = ['Measure', 'Tallimore', 'Reference', 'Ratio', 'Goal'];
   const all = [head, ...rows];
   const widths = head.map((_, c) => Math.max(...all.map((r) => [...r[c]].length)));
-  const line = (r) => `| ${r.map((cell, c) => cell + ' '.repeat(widths[c] - [...cell].length)).join(' | ')} |`;
-  return [line(head), `|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`, ...rows.map(line)].join('\n');
+  const line = (r) =>
+    `| ${r.map((cell, c) => cell + ' '.repeat(widths[c] - [...cell].length)).join(' | ')} |`;
+  return [
+    line(head),
+    `|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`,
+    ...rows.map(line),
+  ].join('\n');
 }
 
 // The held starts' first paint: the median of those that painted, and how many did.
@@ -79,7 +100,11 @@ function heldFirstPaint(runs, waitMs) {
   const painted = runs.filter((r) => r.ms !== null).map((r) => r.ms);
   const bound = `${(waitMs / 1000).toFixed(0)} s`;
   if (!painted.length) return { ms: null, painted: 0, text: `> ${bound} (not painted)` };
-  const text = ms(median(painted), 0) + (painted.length < runs.length ? ` (${painted.length} of ${runs.length} painted within ${bound})` : '');
+  const text =
+    ms(median(painted), 0) +
+    (painted.length < runs.length
+      ? ` (${painted.length} of ${runs.length} painted within ${bound})`
+      : '');
   return { ms: median(painted), painted: painted.length, text };
 }
 
@@ -161,8 +186,20 @@ async function main() {
     ratio(oursMem, bareMem),
     '—',
   ]);
-  rows.push(['Page (page/index.html)', bytes(pageBytes), `${bytes(linuxBytes)} (Linux executable)`, ratio(pageBytes, linuxBytes), '—']);
-  rows.push(['Linux executable, stripped', bytes(linuxBytes), `${bytes(bareBytes)} (bare window, stripped)`, ratio(linuxBytes, bareBytes), '—']);
+  rows.push([
+    'Page (page/index.html)',
+    bytes(pageBytes),
+    `${bytes(linuxBytes)} (Linux executable)`,
+    ratio(pageBytes, linuxBytes),
+    '—',
+  ]);
+  rows.push([
+    'Linux executable, stripped',
+    bytes(linuxBytes),
+    `${bytes(bareBytes)} (bare window, stripped)`,
+    ratio(linuxBytes, bareBytes),
+    '—',
+  ]);
   rows.push([
     'Windows executable, stripped',
     windowsBytes === null ? windowsNote : bytes(windowsBytes),
@@ -174,7 +211,9 @@ async function main() {
     for (const part of PARTS)
       rows.push([
         `Windows executable: ${part.label}`,
-        windowsParts ? bytes(windowsParts[part.key]) : 'not available (no link map beside tallimore.exe)',
+        windowsParts
+          ? bytes(windowsParts[part.key])
+          : 'not available (no link map beside tallimore.exe)',
         `${bytes(windowsBytes)} (Windows executable)`,
         windowsParts ? ratio(windowsParts[part.key], windowsBytes) : '—',
         '—',
@@ -190,12 +229,16 @@ async function main() {
       `next frame: ${keys.fields[0].frames.events} real keystrokes per field, frame interval ${keys.interval.toFixed(1)} ms.`,
     `Start-up: Xvfb, ${n} pairs of starts after ${settings.startup.warmup} uncounted, the ratio is the median of the pairs' ratios; ` +
       `memory once the tree used no processor for ${settings.startup.idle.quietMs} ms` +
-      (unsettled ? ` (${unsettled} start(s) never settled within ${settings.startup.idle.maxMs} ms)` : '') +
+      (unsettled
+        ? ` (${unsettled} start(s) never settled within ${settings.startup.idle.maxMs} ms)`
+        : '') +
       `; processes: ${starts.ours[0].processes} ours, ${starts.bare[0].processes} bare. ` +
       'First paint: the first frame on screen in which the view is not all one colour.',
     `Font request held: ${starts.held.runs.length} more start(s) of Tallimore with every engine request sent through a proxy ` +
       'on 127.0.0.1 that accepts and never answers ' +
-      (starts.held.accepted ? `(${starts.held.accepted} connection(s) held)` : '(no request reached it, so nothing was held)') +
+      (starts.held.accepted
+        ? `(${starts.held.accepted} connection(s) held)`
+        : '(no request reached it, so nothing was held)') +
       `, each given ${(settings.startup.heldWaitMs / 1000).toFixed(0)} s to paint.`,
   ];
   if (windowsParts)
@@ -212,7 +255,17 @@ async function main() {
   console.log(`\n(${((Date.now() - started) / 1000).toFixed(0)} s)`);
 
   // Only a measurement that failed to produce a number fails the run.
-  const figures = [...keys.fields.map((f) => f.ms), keys.floor.ms, oursMs, bareMs, startRatio, oursMem, bareMem, pageBytes, linuxBytes];
+  const figures = [
+    ...keys.fields.map((f) => f.ms),
+    keys.floor.ms,
+    oursMs,
+    bareMs,
+    startRatio,
+    oursMem,
+    bareMem,
+    pageBytes,
+    linuxBytes,
+  ];
   if (!figures.every((x) => Number.isFinite(x) && x > 0) || pressed === 0) {
     console.error('bench: some figure could not be measured');
     process.exitCode = 1;

@@ -1,7 +1,15 @@
 // Sizes: the page, and executables stripped of their symbols (a stripped copy is
 // measured; the build's own file is left as it is).
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import {
+  copyFileSync,
+  existsSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 
@@ -61,7 +69,8 @@ function partOf(section, file) {
 
 // Output sections that take no room in the file (uninitialised data) or that the strip
 // removes (debugging information).
-const notInFile = (section) => section === '.bss' || /^\.(z?debug|stab)/.test(section) || section === '/DISCARD/';
+const notInFile = (section) =>
+  section === '.bss' || /^\.(z?debug|stab)/.test(section) || section === '/DISCARD/';
 
 /**
  * Bytes per part (keys of PARTS) of an executable of `fileBytes` bytes, from the GNU ld
@@ -84,7 +93,10 @@ export function partsFromLinkMap(map, fileBytes) {
   };
   for (const line of lines) {
     let m;
-    if ((m = /^(\S+)(?:\s+0x[0-9a-f]+\s+0x[0-9a-f]+)?\s*$/i.exec(line)) && !line.startsWith('LOAD ')) {
+    if (
+      (m = /^(\S+)(?:\s+0x[0-9a-f]+\s+0x[0-9a-f]+)?\s*$/i.exec(line)) &&
+      !line.startsWith('LOAD ')
+    ) {
       output = m[1];
       pending = null;
     } else if ((m = /^ ([^\s*]\S*)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$/i.exec(line))) {

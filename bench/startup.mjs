@@ -99,7 +99,11 @@ async function idleMemory(root, { quietMs, maxMs }) {
     }
   }
   pids = processTree(root);
-  return { bytes: pids.reduce((sum, pid) => sum + memoryOf(pid), 0), processes: pids.length, settled };
+  return {
+    bytes: pids.reduce((sum, pid) => sum + memoryOf(pid), 0),
+    processes: pids.length,
+    settled,
+  };
 }
 
 // ---- One start -------------------------------------------------------------
@@ -118,7 +122,13 @@ function tempHome(root, name, display) {
     XDG_CACHE_HOME: join(home, '.cache'),
     XDG_RUNTIME_DIR: join(home, 'runtime'),
   };
-  for (const dir of [home, env.XDG_DATA_HOME, env.XDG_CONFIG_HOME, env.XDG_CACHE_HOME, env.XDG_RUNTIME_DIR])
+  for (const dir of [
+    home,
+    env.XDG_DATA_HOME,
+    env.XDG_CONFIG_HOME,
+    env.XDG_CACHE_HOME,
+    env.XDG_RUNTIME_DIR,
+  ])
     mkdirSync(dir, { recursive: true, mode: 0o700 });
   return env;
 }
@@ -132,7 +142,9 @@ async function startOnce(command, args, env, { idle, paintWaitMs = LOAD_WAIT_MS 
   let out = '';
   let err = '';
   proc.stderr.on('data', (d) => (err += d));
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  const exited = new Promise((resolve) =>
+    proc.on('exit', (code, signal) => resolve({ code, signal })),
+  );
   // Resolves with the monotonic time of the first "<event> <ns>" line, or null after `waitMs`.
   const reported = (event, waitMs) =>
     new Promise((resolve, reject) => {
@@ -224,7 +236,13 @@ async function endTree(proc, exited) {
 export async function measureStartup(
   programs,
   page,
-  { runs = 10, warmup = 1, idle = { quietMs: 1000, maxMs: 8000 }, heldRuns = 3, heldWaitMs = 10000 } = {},
+  {
+    runs = 10,
+    warmup = 1,
+    idle = { quietMs: 1000, maxMs: 8000 },
+    heldRuns = 3,
+    heldWaitMs = 10000,
+  } = {},
 ) {
   const root = mkdtempSync(join(tmpdir(), 'tallimore-bench-'));
   const display = await startXvfb();
@@ -237,7 +255,11 @@ export async function measureStartup(
     const oursEnv = tempHome(root, 'ours', display.display);
     const contenders = {
       ours: { command: programs.tallimoreBench, args: [], env: oursEnv },
-      bare: { command: programs.bareWindow, args: [pageCopy], env: tempHome(root, 'bare', display.display) },
+      bare: {
+        command: programs.bareWindow,
+        args: [pageCopy],
+        env: tempHome(root, 'bare', display.display),
+      },
     };
     const results = { ours: [], bare: [], held: { runs: [], accepted: 0 } };
     for (let i = 0; i < warmup + runs; i++) {
@@ -251,7 +273,12 @@ export async function measureStartup(
     }
     const heldEnv = { ...oursEnv, TALLIMORE_BENCH_PROXY: silent.uri };
     for (let i = 0; i < heldRuns; i++)
-      results.held.runs.push(await startOnce(programs.tallimoreBench, [], heldEnv, { idle: null, paintWaitMs: heldWaitMs }));
+      results.held.runs.push(
+        await startOnce(programs.tallimoreBench, [], heldEnv, {
+          idle: null,
+          paintWaitMs: heldWaitMs,
+        }),
+      );
     results.held.accepted = silent.accepted;
     return results;
   } finally {

@@ -1,16 +1,24 @@
 #include "engine.hpp"
 
+#include <array>
 #include <string>
 
 namespace tallimore::win32 {
 
 namespace {
 
-// The stable WebView2 Runtime's client in the updater's registry keys, and the value that
-// holds the installed runtime's versioned folder.
-constexpr wchar_t runtimeClientStateKey[] =
-    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+// The runtime's release channels in the updater's registry keys, in the order Microsoft's
+// loader tries them: stable, beta, dev, canary. Each one's value EBWebView holds the
+// installed runtime's versioned folder.
+constexpr const wchar_t *runtimeClientStateKeys[] = {
+    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
+    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
+    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
+};
 constexpr wchar_t runtimeFolderValue[] = L"EBWebView";
+// The oldest runtime Microsoft's loader starts (the first release of the stable SDK).
+constexpr std::array<unsigned long, 4> oldestRuntime{86, 0, 616, 0};
 constexpr wchar_t runtimeLibrary[] = L"EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 constexpr wchar_t loaderLibrary[] = L"WebView2Loader.dll";
 
@@ -59,12 +67,31 @@ template <typename Function> Function exportedFunction(const std::wstring &path,
   return reinterpret_cast<Function>(reinterpret_cast<void *>(address));
 }
 
-// The installed runtime's folder under `hive`, read from the 32-bit view of the registry
-// where the updater keeps it; empty when there is none.
-std::wstring installedRuntimeFolder(HKEY hive) {
+// Whether the runtime folder `folder` (ending in a backslash) is named for a version
+// (four dot-separated numbers) no older than the oldest runtime the loader starts.
+bool recentEnough(const std::wstring &folder) {
+  const std::wstring::size_type start = folder.find_last_of(L"\\/", folder.size() - 2) + 1;
+  const std::wstring name = folder.substr(start, folder.size() - 1 - start);
+  std::array<unsigned long, 4> version{};
+  std::size_t at = 0;
+  for (std::size_t part = 0; part < version.size(); ++part) {
+    const std::size_t digits = name.find_first_not_of(L"0123456789", at);
+    const std::size_t end = digits == std::wstring::npos ? name.size() : digits;
+    if (end == at || end - at > 9 ||
+        (part < 3 ? end >= name.size() || name[end] != L'.' : end != name.size()))
+      return false;
+    version[part] = std::stoul(name.substr(at, end - at));
+    at = end + 1;
+  }
+  return version >= oldestRuntime;
+}
+
+// The installed runtime's folder under `hive` and the channel's key `clientState`, read
+// from the 32-bit view of the registry where the updater keeps it; empty when there is
+// none.
+std::wstring installedRuntimeFolder(HKEY hive, const wchar_t *clientState) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(hive, runtimeClientStateKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(hive, clientState, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
     return {};
   std::wstring folder;
   DWORD bytes = 0;
@@ -88,19 +115,22 @@ std::wstring installedRuntimeFolder(HKEY hive) {
 
 HRESULT
 createEnvironment(const wchar_t *userDataFolder,
-                  wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
+                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
   if (const std::wstring folder = executableFolder(); !folder.empty()) {
     if (const auto create = exportedFunction<wv2::CreateEnvironmentWithOptions>(
             folder + loaderLibrary, wv2::createEnvironmentExport))
       return create(nullptr, userDataFolder, nullptr, handler);
   }
-  for (const HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    const std::wstring folder = installedRuntimeFolder(hive);
-    if (folder.empty())
-      continue;
-    if (const auto create = exportedFunction<wv2::CreateEnvironmentInternal>(
-            folder + runtimeLibrary, wv2::createEnvironmentInternalExport))
-      return create(true, 0, userDataFolder, nullptr, handler);
+  // Channel by channel, each per machine and then per user, as the loader looks.
+  for (const wchar_t *clientState : runtimeClientStateKeys) {
+    for (const HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      const std::wstring folder = installedRuntimeFolder(hive, clientState);
+      if (folder.empty() || !recentEnough(folder))
+        continue;
+      if (const auto create = exportedFunction<wv2::CreateEnvironmentInternal>(
+              folder + runtimeLibrary, wv2::createEnvironmentInternalExport))
+        return create(true, 0, userDataFolder, nullptr, handler);
+    }
   }
   return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }

@@ -12,11 +12,13 @@ namespace tallimore::win32 {
 // The engine is looked for in this order:
 // 1. WebView2Loader.dll in the executable's own folder (never the current folder or the
 //    DLL search path), through its documented CreateCoreWebView2EnvironmentWithOptions;
-// 2. the installed Evergreen WebView2 Runtime, found through the registry (per machine,
-//    then per user), through its EmbeddedBrowserWebView.dll.
+// 2. the installed Evergreen WebView2 Runtime, found through the registry as Microsoft's
+//    loader finds it (the stable channel, then beta, dev and canary; each per machine,
+//    then per user; a runtime older than the loader accepts is passed over), through its
+//    EmbeddedBrowserWebView.dll.
 // When neither is there, nothing is called and the result is
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND). A library once loaded stays loaded.
 HRESULT createEnvironment(const wchar_t *userDataFolder,
-                          wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler);
+                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler);
 
 } // namespace tallimore::win32

@@ -37,6 +37,31 @@ std::wstring widen(std::string_view utf8) {
   return wide;
 }
 
+// A file URL in a form that two spellings of one Windows path share: escapes decoded
+// (to their byte values) and ASCII letters in lower case, as the engine may write the
+// URL it was given in its own canonical form and Windows paths ignore case.
+std::wstring comparableUrl(std::wstring_view url) {
+  const auto hexDigit = [](wchar_t c) -> int {
+    if (c >= L'0' && c <= L'9')
+      return c - L'0';
+    if (c >= L'a' && c <= L'f')
+      return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+      return c - L'A' + 10;
+    return -1;
+  };
+  std::wstring out;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    wchar_t c = url[i];
+    if (c == L'%' && i + 2 < url.size() && hexDigit(url[i + 1]) >= 0 && hexDigit(url[i + 2]) >= 0) {
+      c = static_cast<wchar_t>(hexDigit(url[i + 1]) * 16 + hexDigit(url[i + 2]));
+      i += 2;
+    }
+    out += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+  }
+  return out;
+}
+
 // Where a window of `size` starts so as to sit in the middle of `screen`, rounded down
 // (also when the window is larger than the screen).
 int centred(int screen, int size) {
@@ -78,13 +103,15 @@ private:
 
 class Win32WebView;
 
-// Receives the engine's two completion calls (environment, then controller). The engine
-// holds it as long as it likes, so it is reference counted and outlives its view if need
-// be: once the view is gone, the calls are ignored.
-class StartHandler final : public wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                           public wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler {
+// Receives the engine's calls: the two completions (environment, then controller) and
+// every navigation about to start. The engine holds it as long as it likes, so it is
+// reference counted and outlives its view if need be: once the view is gone, completions
+// are ignored and navigations refused.
+class EngineHandler final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                            public ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                            public ICoreWebView2NavigationStartingEventHandler {
 public:
-  explicit StartHandler(Win32WebView *view) : view_(view) {}
+  explicit EngineHandler(Win32WebView *view) : view_(view) {}
   void detach() { view_ = nullptr; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override;
@@ -97,10 +124,10 @@ public:
       delete this;
     return static_cast<ULONG>(left);
   }
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT result,
-                                   wv2::ICoreWebView2Environment *environment) override;
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT result,
-                                   wv2::ICoreWebView2Controller *controller) override;
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, ICoreWebView2Environment *environment) override;
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, ICoreWebView2Controller *controller) override;
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2 *sender,
+                                   ICoreWebView2NavigationStartingEventArgs *args) override;
 
 private:
   Win32WebView *view_;
@@ -111,7 +138,7 @@ class Win32WebView final : public WebView {
 public:
   explicit Win32WebView(const WindowSettings &settings)
       : debug_(settings.debug), autoFocus_(settings.autoFocus),
-        userDataFolder_(widen(settings.userDataFolder)), handler_(new StartHandler(this)) {}
+        userDataFolder_(widen(settings.userDataFolder)), handler_(new EngineHandler(this)) {}
   Win32WebView(const Win32WebView &) = delete;
   Win32WebView &operator=(const Win32WebView &) = delete;
 
@@ -129,8 +156,10 @@ public:
   // to start (the window is then gone too).
   bool startEngine();
 
-  void environmentCreated(HRESULT result, wv2::ICoreWebView2Environment *environment);
-  void controllerCreated(HRESULT result, wv2::ICoreWebView2Controller *controller);
+  void environmentCreated(HRESULT result, ICoreWebView2Environment *environment);
+  void controllerCreated(HRESULT result, ICoreWebView2Controller *controller);
+  // Whether the engine may go to `url`: only the page's own URL, as given to navigate().
+  bool mayNavigateTo(const wchar_t *url) const;
 
   void setSize(int width, int height, SizeHint hint) override;
   void navigate(const std::string &url) override;
@@ -147,32 +176,37 @@ private:
   void fitEngine();
   void focusEngine();
   void closeEngine();
+  void engineFailed();
+  bool lockNavigation();
 
   const BOOL debug_;
   const bool autoFocus_;
   const std::wstring userDataFolder_;
-  StartHandler *const handler_;
+  EngineHandler *const handler_;
 
   HWND window_ = nullptr; // null once the window is destroyed
   bool closing_ = false;  // the window is being (or has been) destroyed
   bool running_ = false;  // run()'s loop is running: a destroyed window ends it
   Start start_ = Start::Pending;
-  std::wstring pendingUrl_;
+  bool inEngineCall_ = false; // a creation call to the engine has not returned yet
+  std::wstring pageUrl_;
   bool navigationPending_ = false;
 
-  ComRef<wv2::ICoreWebView2Environment> environment_;
-  ComRef<wv2::ICoreWebView2Controller> controller_;
-  ComRef<wv2::ICoreWebView2> webView_;
+  ComRef<ICoreWebView2Environment> environment_;
+  ComRef<ICoreWebView2Controller> controller_;
+  ComRef<ICoreWebView2> webView_;
 };
 
-HRESULT STDMETHODCALLTYPE StartHandler::QueryInterface(REFIID iid, void **object) {
+HRESULT STDMETHODCALLTYPE EngineHandler::QueryInterface(REFIID iid, void **object) {
   if (object == nullptr)
     return E_POINTER;
   if (IsEqualIID(iid, __uuidof(IUnknown)) ||
-      IsEqualIID(iid, wv2::IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)) {
-    *object = static_cast<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *>(this);
-  } else if (IsEqualIID(iid, wv2::IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)) {
-    *object = static_cast<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *>(this);
+      IsEqualIID(iid, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)) {
+    *object = static_cast<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *>(this);
+  } else if (IsEqualIID(iid, IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)) {
+    *object = static_cast<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *>(this);
+  } else if (IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventHandler)) {
+    *object = static_cast<ICoreWebView2NavigationStartingEventHandler *>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -181,19 +215,33 @@ HRESULT STDMETHODCALLTYPE StartHandler::QueryInterface(REFIID iid, void **object
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE StartHandler::Invoke(HRESULT result,
-                                               wv2::ICoreWebView2Environment *environment) {
+HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(HRESULT result,
+                                                ICoreWebView2Environment *environment) {
   if (view_ != nullptr)
     view_->environmentCreated(result, environment);
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE StartHandler::Invoke(HRESULT result,
-                                               wv2::ICoreWebView2Controller *controller) {
+HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(HRESULT result,
+                                                ICoreWebView2Controller *controller) {
   if (view_ != nullptr)
     view_->controllerCreated(result, controller);
   else if (SUCCEEDED(result) && controller != nullptr)
     controller->Close();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(ICoreWebView2 *,
+                                                ICoreWebView2NavigationStartingEventArgs *args) {
+  if (args == nullptr)
+    return E_POINTER;
+  LPWSTR url = nullptr;
+  const bool allowed =
+      view_ != nullptr && SUCCEEDED(args->get_Uri(&url)) && view_->mayNavigateTo(url);
+  CoTaskMemFree(url);
+  // A dropped file or link, or anything the page might start, would replace the page.
+  if (!allowed)
+    args->put_Cancel(TRUE);
   return S_OK;
 }
 
@@ -240,8 +288,10 @@ bool Win32WebView::open(const WindowSettings &settings) {
 }
 
 bool Win32WebView::startEngine() {
+  inEngineCall_ = true;
   const HRESULT requested = win32::createEnvironment(
       userDataFolder_.empty() ? nullptr : userDataFolder_.c_str(), handler_);
+  inEngineCall_ = false;
   if (FAILED(requested))
     start_ = Start::Refused;
   // The engine answers through this thread's message queue: keep it moving.
@@ -267,17 +317,28 @@ bool Win32WebView::startEngine() {
   return true;
 }
 
-void Win32WebView::environmentCreated(HRESULT result, wv2::ICoreWebView2Environment *environment) {
+void Win32WebView::environmentCreated(HRESULT result, ICoreWebView2Environment *environment) {
   if (start_ != Start::Pending || closing_)
     return;
   if (FAILED(result) || environment == nullptr)
-    ExitProcess(1); // the engine took the request and then failed
+    return engineFailed();
   environment_.keep(environment);
-  if (FAILED(environment->CreateCoreWebView2Controller(window_, handler_)))
+  inEngineCall_ = true;
+  const HRESULT requested = environment->CreateCoreWebView2Controller(window_, handler_);
+  inEngineCall_ = false;
+  if (FAILED(requested))
     start_ = Start::Refused;
 }
 
-void Win32WebView::controllerCreated(HRESULT result, wv2::ICoreWebView2Controller *controller) {
+void Win32WebView::engineFailed() {
+  // Told before its call returned, the engine has refused the request after all.
+  if (inEngineCall_)
+    start_ = Start::Refused;
+  else
+    ExitProcess(1); // the engine took the request and then failed
+}
+
+void Win32WebView::controllerCreated(HRESULT result, ICoreWebView2Controller *controller) {
   if (start_ != Start::Pending || closing_) {
     // Too late (the window is closing, E_ABORT among others): a view that came anyway
     // is closed at once.
@@ -286,13 +347,13 @@ void Win32WebView::controllerCreated(HRESULT result, wv2::ICoreWebView2Controlle
     return;
   }
   if (FAILED(result) || controller == nullptr)
-    ExitProcess(1);
+    return engineFailed();
   controller_.keep(controller);
-  ComRef<wv2::ICoreWebView2Settings> settings;
+  ComRef<ICoreWebView2Settings> settings;
   if (FAILED(controller->get_CoreWebView2(webView_.put())) || !webView_ ||
       FAILED(webView_->get_Settings(settings.put())) || !settings ||
       FAILED(settings->put_AreDefaultContextMenusEnabled(debug_)) ||
-      FAILED(settings->put_AreDevToolsEnabled(debug_)))
+      FAILED(settings->put_AreDevToolsEnabled(debug_)) || !lockNavigation())
     ExitProcess(1); // a view without its settings is no view to show
   fitEngine();
   // The window was activated before the engine existed; give the engine that focus now.
@@ -301,8 +362,26 @@ void Win32WebView::controllerCreated(HRESULT result, wv2::ICoreWebView2Controlle
   start_ = Start::Ready;
   if (navigationPending_) {
     navigationPending_ = false;
-    webView_->Navigate(pendingUrl_.c_str());
+    webView_->Navigate(pageUrl_.c_str());
   }
+}
+
+bool Win32WebView::lockNavigation() {
+  EventRegistrationToken token{};
+  if (FAILED(webView_->add_NavigationStarting(handler_, &token)))
+    return false;
+  // Where the runtime offers it, a file or link dropped on the view is not even offered
+  // to the page (older runtimes: refused as a navigation).
+  ComRef<ICoreWebView2Controller4> dropControl;
+  if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller4,
+                                            reinterpret_cast<void **>(dropControl.put()))) &&
+      dropControl)
+    dropControl->put_AllowExternalDrop(FALSE);
+  return true;
+}
+
+bool Win32WebView::mayNavigateTo(const wchar_t *url) const {
+  return url != nullptr && !pageUrl_.empty() && comparableUrl(url) == comparableUrl(pageUrl_);
 }
 
 SIZE Win32WebView::outerSize(SIZE client) const {
@@ -326,13 +405,11 @@ void Win32WebView::setSize(int width, int height, SizeHint) {
 }
 
 void Win32WebView::navigate(const std::string &url) {
-  const std::wstring wide = widen(url);
-  if (webView_) {
-    webView_->Navigate(wide.c_str());
-  } else {
-    pendingUrl_ = wide; // the engine is not there yet: navigated as soon as it is
-    navigationPending_ = true;
-  }
+  pageUrl_ = widen(url);
+  if (webView_)
+    webView_->Navigate(pageUrl_.c_str());
+  else
+    navigationPending_ = true; // the engine is not there yet: navigated as soon as it is
 }
 
 void Win32WebView::run() {
@@ -365,7 +442,7 @@ void Win32WebView::fitEngine() {
 void Win32WebView::focusEngine() {
   // Fails while the window is minimised or disabled; nothing to do about it then.
   if (controller_)
-    controller_->MoveFocus(wv2::MOVE_FOCUS_REASON_PROGRAMMATIC);
+    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
 void Win32WebView::closeEngine() {
@@ -410,6 +487,14 @@ LRESULT Win32WebView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     // A click on the window's own surface (where the engine does not cover it).
     SetFocus(window);
     return 0;
+  case WM_NCLBUTTONDOWN:
+  case WM_NCRBUTTONDOWN:
+    // A click on the frame (also of the active window, which is not activated again):
+    // the focus comes back to the window. The default handling then moves or sizes it.
+    SetFocus(window);
+    if (autoFocus_)
+      focusEngine();
+    break;
   case WM_CLOSE:
     closing_ = true;
     DestroyWindow(window);

@@ -15,7 +15,8 @@ import {
   endLeftovers,
   endWineProcesses,
   exitStatus,
-  fileUrlOf,
+  forgetRuntimes,
+  installRuntime,
   press,
   readText,
   removeFolder,
@@ -32,7 +33,6 @@ import {
 
 const WIDTH = 1120;
 const HEIGHT = 860;
-const RUNTIME_KEY = 'Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
 
 let screen;
 let work;
@@ -47,26 +47,53 @@ after(async () => {
 });
 
 /**
- * A folder with a copy of the program (and the stand-in beside it as WebView2Loader.dll
+ * A folder with a copy of the program, named `exeName` (and the stand-in beside it as WebView2Loader.dll
  * unless `loader` is false), a LocalAppData folder whose path needs percent-encoding in a
  * URL, and the stand-in's log file.
  */
-async function setUp(name, { loader = true } = {}) {
+async function setUp(name, { loader = true, exeName = 'tallimore.exe' } = {}) {
   const folder = path.join(work, name);
   const app = path.join(folder, 'app');
   await mkdir(app, { recursive: true });
-  const exe = path.join(app, 'tallimore.exe');
+  const exe = path.join(app, exeName);
   await copyFile(EXE, exe);
   if (loader) await copyFile(STANDIN, path.join(app, 'WebView2Loader.dll'));
-  return { folder, exe, local: path.join(folder, 'Zoë Home', 'AppData'), log: path.join(folder, 'engine.log') };
+  return {
+    folder,
+    exe,
+    local: path.join(folder, 'Zoë Home', 'AppData'),
+    log: path.join(folder, 'engine.log'),
+  };
 }
+
+/** The URL of the page the program writes for `setup` (its folder needs no encoding). */
+function pageUrl(setup) {
+  assert.match(setup.folder, /^[A-Za-z0-9/_-]+$/, 'the temporary part needs no encoding');
+  return `file:///Z:${setup.folder}/Zo%C3%AB%20Home/AppData/Tallimore/app/index.html`;
+}
+
+// What the stand-in raises after the page's own navigation, as dropped links and files
+// would, and whether the program must cancel it: only another spelling of the page's
+// own URL (escapes in lower case, the drive letter too) may load.
+const navigations = (setup) => [
+  ['http://127.0.0.1:9/elsewhere', 1],
+  ['file:///C:/Users/Public/elsewhere.html', 1],
+  [`${pageUrl(setup)}.html`, 1],
+  [pageUrl(setup).replace('%C3%AB', '%c3%ab').replace('Z:', 'z:'), 0],
+];
 
 function start(setup, mode = '') {
   return startProgram({
     display: screen.display,
     exe: setup.exe,
     localAppData: setup.local,
-    env: { TALLIMORE_STANDIN_LOG: winPath(setup.log), TALLIMORE_STANDIN_MODE: mode },
+    env: {
+      TALLIMORE_STANDIN_LOG: winPath(setup.log),
+      TALLIMORE_STANDIN_MODE: mode,
+      TALLIMORE_STANDIN_FOREIGN: navigations(setup)
+        .map(([url]) => url)
+        .join(' '),
+    },
   });
 }
 
@@ -102,7 +129,11 @@ describe('the engine found beside the program', () => {
   before(async () => {
     setup = await setUp('beside');
     program = start(setup);
-    await waitForLine(setup, /^Navigate /);
+    await waitForLine(setup, /^NavigationStarting .* cancel=0$/);
+    await waitFor(
+      'every navigation',
+      async () => count(await logLines(setup), /^NavigationStarting /) === 5,
+    );
     lines = await logLines(setup);
     window = await waitForWindow(screen.display, 'Tallimore');
   });
@@ -124,8 +155,18 @@ describe('the engine found beside the program', () => {
     assert.equal(at.screen, `${SCREEN.width}x${SCREEN.height}`);
     assert.equal(at.rect, `${left},${top},${left + WIDTH},${top + HEIGHT}`, 'outer 1120 x 860');
     assert.deepEqual(
-      [at.visible, at.foreground, at.focus, at.caption, at.sysmenu, at.sizing, at.minimize, at.maximize, at.menu],
-      ['1', '1', '1', '1', '1', '1', '1', '1', '0'],
+      [
+        at.visible,
+        at.foreground,
+        at.focus,
+        at.caption,
+        at.sysmenu,
+        at.sizing,
+        at.minimize,
+        at.maximize,
+        at.menu,
+      ],
+      ['1', '1', 'window', '1', '1', '1', '1', '1', '0'],
     );
     assert.equal(at.title, 'Tallimore');
     const icons = fields(lines.find((line) => line.startsWith('icons at-controller')));
@@ -143,7 +184,9 @@ describe('the engine found beside the program', () => {
 
     const bounds = lines.slice(0, navigate).filter((line) => line.startsWith('put_Bounds '));
     assert.equal(bounds.at(-1), `put_Bounds 0,0,${WIDTH},${HEIGHT}`);
-    const sized = fields(lines.slice(0, navigate).findLast((line) => line.startsWith('window at-bounds')));
+    const sized = fields(
+      lines.slice(0, navigate).findLast((line) => line.startsWith('window at-bounds')),
+    );
     const created = fields(lines.find((line) => line.startsWith('window at-controller')));
     assert.equal(sized.client, `0,0,${WIDTH},${HEIGHT}`);
     const [left, top, right, bottom] = sized.rect.split(',').map(Number);
@@ -153,10 +196,23 @@ describe('the engine found beside the program', () => {
   });
 
   test('navigates to the page file, percent-encoded', () => {
-    const page = `${winPath(setup.local)}\\Tallimore\\app\\index.html`;
-    const url = fileUrlOf(page);
-    assert.match(url, /Zo%C3%AB%20Home/);
-    assert.deepEqual(lines.filter((line) => line.startsWith('Navigate ')), [`Navigate ${url}`]);
+    const url = pageUrl(setup);
+    assert.deepEqual(
+      lines.filter((line) => line.startsWith('Navigate ')),
+      [`Navigate ${url}`],
+    );
+  });
+
+  test('only the page loads: the navigation lock and no external drops, before navigating', () => {
+    const navigate = lines.findIndex((line) => line.startsWith('Navigate '));
+    assert.ok(lines.indexOf('add_NavigationStarting') < navigate, 'locked before navigating');
+    assert.ok(lines.indexOf('put_AllowExternalDrop 0') < navigate, 'drops off before navigating');
+    assert.deepEqual(
+      lines.filter((line) => line.startsWith('NavigationStarting ')),
+      [[pageUrl(setup), 0], ...navigations(setup)].map(
+        ([url, cancel]) => `NavigationStarting ${url} cancel=${cancel}`,
+      ),
+    );
   });
 
   test('activation moves the focus into the engine; deactivation does not', async () => {
@@ -174,14 +230,18 @@ describe('the engine found beside the program', () => {
     await sleep(700);
     assert.equal(count(await logLines(setup), /^MoveFocus /), before, 'not on deactivation');
     await xdotool(screen.display, 'windowfocus', '--sync', window);
-    await waitFor('MoveFocus on activation', async () => count(await logLines(setup), /^MoveFocus 0$/) > before);
+    await waitFor(
+      'MoveFocus on activation',
+      async () => count(await logLines(setup), /^MoveFocus 0$/) > before,
+    );
   });
 
   test('moving tells the engine; resizing sets its bounds to the new client area', async () => {
     const moves = count(await logLines(setup), /^NotifyParentWindowPositionChanged$/);
     await xdotool(screen.display, 'windowmove', window, '100', '80');
-    await waitFor('NotifyParentWindowPositionChanged', async () =>
-      count(await logLines(setup), /^NotifyParentWindowPositionChanged$/) > moves,
+    await waitFor(
+      'NotifyParentWindowPositionChanged',
+      async () => count(await logLines(setup), /^NotifyParentWindowPositionChanged$/) > moves,
     );
     await xdotool(screen.display, 'windowsize', window, '900', '700');
     await waitForLine(setup, /^put_Bounds 0,0,900,700$/);
@@ -194,6 +254,47 @@ describe('the engine found beside the program', () => {
     assert.equal(count(all, /^Close /), 1);
     assert.equal(all.at(-1), 'Close window-alive', 'closed last, while its window still existed');
     assert.deepEqual(program.messages(), []);
+  });
+});
+
+describe('a click on the frame', () => {
+  after(endLeftovers);
+
+  test('of the active window brings the focus back into the engine', async () => {
+    // Without a window manager nothing draws a frame: Wine draws this program's own.
+    const setup = await setUp('frame', { exeName: 'framed.exe' });
+    await wine(screen.display, [
+      'reg',
+      'add',
+      'HKCU\\Software\\Wine\\AppDefaults\\framed.exe\\X11 Driver',
+      '/v',
+      'Decorated',
+      '/d',
+      'N',
+      '/f',
+    ]);
+    const program = start(setup);
+    await waitForLine(setup, /^Navigate /);
+    const window = await waitForWindow(screen.display, 'Tallimore');
+    await xdotool(screen.display, 'windowfocus', '--sync', window);
+    await sleep(500);
+    const before = count(await logLines(setup), /^MoveFocus 0$/);
+    const geometry = await xdotool(screen.display, 'getwindowgeometry', '--shell', window);
+    const { X, Y, WIDTH } = Object.fromEntries(geometry.split('\n').map((line) => line.split('=')));
+    // The middle of the caption bar, a few pixels below the top edge.
+    await xdotool(
+      screen.display,
+      'mousemove',
+      String(Number(X) + Math.floor(Number(WIDTH) / 2)),
+      String(Number(Y) + 10),
+    );
+    await xdotool(screen.display, 'click', '1');
+    await waitFor(
+      'MoveFocus after the click',
+      async () => count(await logLines(setup), /^MoveFocus 0$/) > before,
+    );
+    await press(screen.display, window, 'alt+F4');
+    assert.equal(await exitStatus(program), 0);
   });
 });
 
@@ -214,17 +315,34 @@ describe('the engine failing', () => {
     });
   }
 
-  test('a refused creation call gives the runtime message, then status 0', async () => {
-    const setup = await setUp('refuse');
-    const program = start(setup, 'refuse');
-    assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
-    assert.equal(await exitStatus(program), 0);
-    assert.deepEqual(await logLines(setup), [
-      `CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=<null> ` +
-        `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
-      'refused',
-    ]);
-  });
+  // A failure the engine reports before its creation call returns is a refusal too.
+  for (const [mode, lastLogged] of [
+    ['refuse', ['refused']],
+    ['fail-inside', ['environment-handler E_FAIL inside', 'environment-handler returned']],
+    ['fail-inside-refuse', ['environment-handler E_FAIL inside', 'environment-handler returned']],
+    [
+      'fail-controller-inside',
+      [
+        'controller-handler E_FAIL inside',
+        'controller-handler returned',
+        'environment-handler returned',
+      ],
+    ],
+  ]) {
+    test(`${mode}: the runtime message, then status 0`, async () => {
+      const setup = await setUp(mode);
+      const program = start(setup, mode);
+      assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
+      assert.equal(await exitStatus(program), 0);
+      const lines = await logLines(setup);
+      assert.equal(
+        lines[0],
+        `CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=<null> ` +
+          `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
+      );
+      assert.deepEqual(lines.slice(-lastLogged.length), lastLogged, lines.join('\n'));
+    });
+  }
 });
 
 describe('closing the window while the engine is starting', () => {
@@ -249,39 +367,28 @@ describe('closing the window while the engine is starting', () => {
 });
 
 describe('the installed runtime found through the registry', () => {
-  // One Wine start for the three deletions (each start takes a while).
-  const forget = () =>
-    wine(screen.display, [
-      'cmd',
-      '/c',
-      [['HKLM', '/reg:32'], ['HKLM', '/reg:64'], ['HKCU', '/reg:64']]
-        .map(([hive, view]) => `reg delete ${hive}\\Software\\Microsoft\\EdgeUpdate /f ${view}`)
-        .join(' & '),
-    ]).catch(() => {});
   afterEach(async () => {
     await endLeftovers();
-    await forget();
+    await forgetRuntimes(screen.display);
   });
 
   const cases = [
-    { name: 'per machine, 32-bit registry view', hive: 'HKLM', view: '/reg:32', found: true },
+    { name: 'per machine, 32-bit registry view', found: true },
     { name: 'per user', hive: 'HKCU', view: '/reg:64', found: true },
-    { name: 'per machine in the 64-bit view only: not where the updater writes', hive: 'HKLM', view: '/reg:64', found: false },
-    { name: 'registered, but its library missing', hive: 'HKLM', view: '/reg:32', found: false, noLibrary: true },
+    { name: 'the beta channel', channel: 'beta', found: true },
+    {
+      name: 'per machine in the 64-bit view only: not where the updater writes',
+      view: '/reg:64',
+      found: false,
+    },
+    { name: 'registered, but its library missing', library: false, found: false },
+    { name: 'older than the loader starts (86.0.616.0)', version: '86.0.615.99', found: false },
+    { name: 'in a folder not named for a version', version: 'current', found: false },
   ];
-  for (const { name, hive, view, found, noLibrary } of cases) {
+  for (const [index, { name, found, ...install }] of cases.entries()) {
     test(`${name}: ${found ? 'started through its own entry point' : 'the runtime message'}`, async () => {
-      const setup = await setUp(`registry-${hive}-${view.slice(5)}-${noLibrary ? 'nolib' : 'lib'}`, {
-        loader: false,
-      });
-      const runtime = path.join(setup.folder, 'EdgeWebView', 'Application', '131.0.2903.146');
-      const library = path.join(runtime, 'EBWebView', 'x64');
-      await mkdir(library, { recursive: true });
-      if (!noLibrary) await copyFile(STANDIN, path.join(library, 'EmbeddedBrowserWebView.dll'));
-      await wine(screen.display, [
-        'reg', 'add', `${hive}\\${RUNTIME_KEY}`, '/v', 'EBWebView', '/d', winPath(runtime), '/f', view,
-      ]);
-
+      const setup = await setUp(`registry-${index}`, { loader: false });
+      await installRuntime(screen.display, setup.folder, install);
       const program = start(setup);
       if (found) {
         await waitForLine(setup, /^Navigate /);
@@ -300,4 +407,26 @@ describe('the installed runtime found through the registry', () => {
       }
     });
   }
+});
+
+describe('a runtime without the drop setting (no ICoreWebView2Controller4)', () => {
+  after(endLeftovers);
+
+  test('the page still loads and other navigations are still refused', async () => {
+    const setup = await setUp('old-controller');
+    const program = start(setup, 'old-controller');
+    await waitFor(
+      'every navigation',
+      async () => count(await logLines(setup), /^NavigationStarting /) === 5,
+    );
+    const lines = await logLines(setup);
+    assert.equal(count(lines, /^put_AllowExternalDrop/), 0);
+    assert.deepEqual(
+      lines.filter((line) => / cancel=/.test(line)).map((line) => line.slice(-8)),
+      ['cancel=0', ...navigations(setup).map(([, cancel]) => `cancel=${cancel}`)],
+    );
+    assert.equal(count(lines, /^unexpected /), 0);
+    await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
+    assert.equal(await exitStatus(program), 0);
+  });
 });

@@ -15,6 +15,7 @@ import {
   endLeftovers,
   endWineProcesses,
   exitStatus,
+  press,
   readText,
   removeFolder,
   startDisplay,
@@ -24,6 +25,7 @@ import {
   waitForWindow,
   winPath,
   windowsNamed,
+  wine,
 } from './wine.mjs';
 
 let screen;
@@ -127,5 +129,49 @@ describe('page folder not writable', () => {
     assert.equal(await exitStatus(program), 0);
     assert.equal(await readText(log), '', 'the engine was never asked for');
     await assert.rejects(access(path.join(local, 'Tallimore', 'webview')));
+  });
+});
+
+describe('a user folder with letters outside the ANSI code page', () => {
+  test('the page, the profile and the URL keep the exact letters', async () => {
+    // A Western prefix: code page 1252 holds neither Ł nor 王, so a narrow copy of the
+    // environment would turn them into other letters.
+    const { stdout } = await wine(screen.display, [
+      'reg',
+      'query',
+      'HKLM\\System\\CurrentControlSet\\Control\\Nls\\CodePage',
+      '/v',
+      'ACP',
+    ]);
+    assert.match(stdout, /ACP\s+REG_SZ\s+1252\b/);
+
+    const exe = await programFolder('wide');
+    await copyFile(STANDIN, path.join(path.dirname(exe), 'WebView2Loader.dll'));
+    const log = path.join(work, 'wide-standin.log');
+    const local = path.join(work, 'Users', 'Łukasz 王', 'AppData', 'Local');
+    const program = startProgram({
+      display: screen.display,
+      exe,
+      localAppData: local,
+      env: { TALLIMORE_STANDIN_LOG: winPath(log) },
+    });
+    await waitFor('the navigation', async () => (await readText(log)).includes('\nNavigate '));
+    const lines = (await readText(log)).split('\n');
+    assert.equal(
+      lines[0],
+      `CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=<null> ` +
+        `userDataFolder=${winPath(local)}\\Tallimore\\webview options=<null>`,
+    );
+    assert.match(work, /^[A-Za-z0-9/_-]+$/, 'the temporary part needs no encoding');
+    assert.ok(
+      lines.includes(
+        `Navigate file:///Z:${work}/Users/%C5%81ukasz%20%E7%8E%8B/AppData/Local/Tallimore/app/index.html`,
+      ),
+      lines.join('\n'),
+    );
+    const written = await readFile(path.join(local, 'Tallimore', 'app', 'index.html'));
+    assert.ok(written.equals(await readFile(PAGE)), 'the page under the exact path');
+    await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
+    assert.equal(await exitStatus(program), 0);
   });
 });

@@ -100,7 +100,11 @@ export function readPe(buffer) {
         } else {
           key = nameField;
         }
-        list.push({ key, directory: (target & 0x80000000) !== 0, offset: base + (target & 0x7fffffff) });
+        list.push({
+          key,
+          directory: (target & 0x80000000) !== 0,
+          offset: base + (target & 0x7fffffff),
+        });
       }
       return list;
     };
@@ -131,7 +135,8 @@ export function readPe(buffer) {
 export function resource(pe, type, id) {
   const languages = pe.resources.get(type)?.get(id);
   if (!languages) return undefined;
-  if (languages.size !== 1) throw new Error(`resource ${type}/${id} has ${languages.size} languages`);
+  if (languages.size !== 1)
+    throw new Error(`resource ${type}/${id} has ${languages.size} languages`);
   return [...languages.values()][0];
 }
 
@@ -161,5 +166,10 @@ export function pngSize(bytes) {
   const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
   if (bytes.length < 24 || !bytes.subarray(0, 8).equals(signature)) return null;
   if (bytes.toString('latin1', 12, 16) !== 'IHDR') return null;
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), bitDepth: bytes[24], colourType: bytes[25] };
+  return {
+    width: bytes.readUInt32BE(16),
+    height: bytes.readUInt32BE(20),
+    bitDepth: bytes[24],
+    colourType: bytes[25],
+  };
 }

@@ -42,9 +42,15 @@ describe('tallimore.exe', () => {
 
   test('imports only DLLs that come with Windows', () => {
     const all = [...pe.imports, ...pe.delayImports];
-    assert.ok(all.some((name) => /^kernel32\.dll$/i.test(name)), `imports: ${all}`);
+    assert.ok(
+      all.some((name) => /^kernel32\.dll$/i.test(name)),
+      `imports: ${all}`,
+    );
     for (const needed of ['user32.dll', 'ole32.dll']) {
-      assert.ok(all.some((name) => name.toLowerCase() === needed), `${needed} in ${all}`);
+      assert.ok(
+        all.some((name) => name.toLowerCase() === needed),
+        `${needed} in ${all}`,
+      );
     }
     const foreign = all.filter((name) => !SYSTEM_DLL.test(name));
     assert.deepEqual(foreign, [], 'no libstdc++-6, libgcc_s or libwinpthread: linked in');

@@ -6,8 +6,11 @@ import { promisify } from 'node:util';
 
 const run = promisify(execFile);
 const [action] = process.argv.slice(2);
-const { TALLIMORE_WINE: wine, TALLIMORE_WINESERVER: wineserver, TALLIMORE_WINEPREFIX: prefix } =
-  process.env;
+const {
+  TALLIMORE_WINE: wine,
+  TALLIMORE_WINESERVER: wineserver,
+  TALLIMORE_WINEPREFIX: prefix,
+} = process.env;
 if (!wine || !wineserver || !prefix) throw new Error('run through ctest (Wine paths not set)');
 
 const env = {
@@ -24,8 +27,11 @@ if (action === 'create') {
   await mkdir(prefix, { recursive: true });
   await run(wine, ['wineboot', '-i'], { env, timeout: 240000 });
   // Without a window manager nobody sends WM_TAKE_FOCUS: let X focus activate windows.
-  await run(wine, ['reg', 'add', 'HKCU\\Software\\Wine\\X11 Driver', '/v', 'UseTakeFocus',
-                   '/d', 'N', '/f'], { env });
+  await run(
+    wine,
+    ['reg', 'add', 'HKCU\\Software\\Wine\\X11 Driver', '/v', 'UseTakeFocus', '/d', 'N', '/f'],
+    { env },
+  );
   await run(wineserver, ['-w'], { env, timeout: 60000 });
 } else if (action !== 'stop') {
   throw new Error(`unknown action ${action}`);

@@ -2,7 +2,7 @@
 // windows with xdotool. Paths and programs come from the environment that ctest sets
 // (tests/windows/CMakeLists.txt).
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -18,6 +18,7 @@ function required(name) {
 
 export const EXE = required('TALLIMORE_EXE');
 export const STANDIN = required('TALLIMORE_STANDIN');
+export const LOADER = required('TALLIMORE_LOADER'); // Microsoft's, from the WebView2 SDK
 export const PAGE = required('TALLIMORE_PAGE');
 export const WINE = required('TALLIMORE_WINE');
 export const WINESERVER = required('TALLIMORE_WINESERVER');
@@ -29,17 +30,6 @@ export const SCREEN = { width: 1601, height: 1201 };
 /** Linux path -> the same file through Wine's Z: drive. */
 export function winPath(unixPath) {
   return 'Z:' + path.resolve(unixPath).replaceAll('/', '\\');
-}
-
-/** The file URL the program makes of a Windows path (bytes outside the safe set -> %XX). */
-export function fileUrlOf(windowsPath) {
-  const safe = /[A-Za-z0-9\-_.~$&+,/:;=@]/;
-  let out = '';
-  for (const byte of Buffer.from('/' + windowsPath.replaceAll('\\', '/'), 'utf8')) {
-    const c = String.fromCharCode(byte);
-    out += byte < 0x80 && safe.test(c) ? c : '%' + byte.toString(16).toUpperCase().padStart(2, '0');
-  }
-  return 'file://' + out;
 }
 
 export async function tempFolder(prefix = 'tallimore-win-') {
@@ -146,6 +136,50 @@ export async function endLeftovers() {
   if (running.size) await endWineProcesses();
 }
 
+// The updater's client ids of the runtime's release channels.
+const CHANNELS = {
+  stable: '{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}',
+  beta: '{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}',
+};
+
+/**
+ * Installs the stand-in engine under `folder` as the Evergreen runtime is installed: its
+ * versioned folder EdgeWebView\Application\<version> holding EBWebView\x64\
+ * EmbeddedBrowserWebView.dll (left out when `library` is false), named in the value
+ * EBWebView of the updater's ClientState key of `channel`, in `hive` and registry `view`.
+ */
+export async function installRuntime(
+  display,
+  folder,
+  {
+    hive = 'HKLM',
+    view = '/reg:32',
+    channel = 'stable',
+    version = '131.0.2903.146',
+    library = true,
+  } = {},
+) {
+  const runtime = path.join(folder, 'EdgeWebView', 'Application', version);
+  const libraryFolder = path.join(runtime, 'EBWebView', 'x64');
+  await mkdir(libraryFolder, { recursive: true });
+  if (library) await copyFile(STANDIN, path.join(libraryFolder, 'EmbeddedBrowserWebView.dll'));
+  const key = `${hive}\\Software\\Microsoft\\EdgeUpdate\\ClientState\\${CHANNELS[channel]}`;
+  await wine(display, ['reg', 'add', key, '/v', 'EBWebView', '/d', winPath(runtime), '/f', view]);
+}
+
+/** Removes every runtime installRuntime registered (one Wine start for the three views). */
+export async function forgetRuntimes(display) {
+  const views = [
+    ['HKLM', '/reg:32'],
+    ['HKLM', '/reg:64'],
+    ['HKCU', '/reg:64'],
+  ];
+  const deletions = views.map(
+    ([hive, view]) => `reg delete ${hive}\\Software\\Microsoft\\EdgeUpdate /f ${view}`,
+  );
+  await wine(display, ['cmd', '/c', deletions.join(' & ')]).catch(() => {});
+}
+
 export async function xdotool(display, ...args) {
   const { stdout } = await run('xdotool', args, { env: { ...process.env, DISPLAY: display } });
   return stdout.trim();
@@ -162,10 +196,14 @@ export async function windowsNamed(display, name) {
 }
 
 export async function waitForWindow(display, name, timeout) {
-  const [id] = await waitFor(`a window named ${name}`, async () => {
-    const found = await windowsNamed(display, name);
-    return found.length ? found : null;
-  }, timeout);
+  const [id] = await waitFor(
+    `a window named ${name}`,
+    async () => {
+      const found = await windowsNamed(display, name);
+      return found.length ? found : null;
+    },
+    timeout,
+  );
   return id;
 }
 

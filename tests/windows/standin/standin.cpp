@@ -1,30 +1,44 @@
 // A stand-in for the WebView2 engine, for testing the Windows host under Wine, where no
 // real engine runs. Built as WebView2Loader.dll (placed beside tallimore.exe) and as
 // EmbeddedBrowserWebView.dll (placed where the registry says the installed runtime is),
-// it exports both entry points and answers through the program's own declarations of the
-// interfaces. Everything it is asked is written, one line per call, to the file named by
-// TALLIMORE_STANDIN_LOG, together with what it sees of the host window.
+// it exports both entry points. Its objects are built on the C form of Microsoft's SDK
+// header: every slot of each interface's table first points to a catch-all that logs
+// "unexpected <interface> <slot>", then the methods the host is meant to call are set by
+// their official names, so a host that calls a wrong slot is caught. Everything it is
+// asked is written, one line per call, to the file named by TALLIMORE_STANDIN_LOG,
+// together with what it sees of the host window.
 //
 // TALLIMORE_STANDIN_MODE chooses its behaviour:
 //   (empty)                     an engine that starts; handlers are called from a timer,
 //                               that is, through the host's message loop, like the engine
 //   refuse                      the creation call itself fails
+//   fail-inside                 the environment handler is told E_FAIL before the
+//                               creation call returns (which then returns S_OK)
+//   fail-inside-refuse          the same, and the creation call returns E_FAIL
 //   fail-environment            the environment handler is told E_FAIL
 //   fail-controller             the controller handler is told E_FAIL
+//   fail-controller-inside      the controller handler is told E_FAIL before the
+//                               controller's creation call returns (which returns S_OK)
 //   hold                        the environment handler is never called
 //   hold-controller             the controller handler is called only when the host
 //                               window is destroyed, with E_ABORT, as the engine does
+//   old-controller              the controller offers no ICoreWebView2Controller4
+// After a navigation the stand-in raises NavigationStarting for that URL and then for
+// the URLs in TALLIMORE_STANDIN_FOREIGN (separated by blanks), as a dropped file or link
+// would, and logs whether each was cancelled.
 #include "win32/webview2.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <windows.h>
-
-using namespace tallimore::wv2;
 
 namespace {
 
@@ -78,6 +92,18 @@ std::string iconSize(HICON icon) {
   return std::to_string(bitmap.bmWidth) + "x" + std::to_string(height);
 }
 
+HWND engineWindow = nullptr; // the stand-in's child window in the host's window
+
+// Who has the keyboard focus: the host window, the stand-in's child, or neither.
+std::string focusOwner(HWND window) {
+  const HWND focus = GetFocus();
+  if (focus != nullptr && focus == window)
+    return "window";
+  if (focus != nullptr && focus == engineWindow)
+    return "engine";
+  return "other";
+}
+
 // What the host's window looks like right now.
 void logWindow(const char *when, HWND window) {
   RECT outer{}, client{};
@@ -89,9 +115,8 @@ void logWindow(const char *when, HWND window) {
   log(std::string("window ") + when + " rect=" + rectText(outer) + " client=" + rectText(client) +
       " screen=" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
       std::to_string(GetSystemMetrics(SM_CYSCREEN)) +
-      " visible=" + std::to_string(IsWindowVisible(window) ? 1 : 0) +
-      " foreground=" + std::to_string(GetForegroundWindow() == window ? 1 : 0) +
-      " focus=" + std::to_string(GetFocus() == window ? 1 : 0) +
+      " visible=" + std::to_string(IsWindowVisible(window) ? 1 : 0) + " foreground=" +
+      std::to_string(GetForegroundWindow() == window ? 1 : 0) + " focus=" + focusOwner(window) +
       " caption=" + std::to_string((style & WS_CAPTION) == WS_CAPTION ? 1 : 0) +
       " sysmenu=" + std::to_string(style & WS_SYSMENU ? 1 : 0) +
       " sizing=" + std::to_string(style & WS_THICKFRAME ? 1 : 0) +
@@ -126,151 +151,298 @@ void callLater(std::function<void()> call) {
   SetTimer(nullptr, 0, 20, &runLater);
 }
 
-// Reference counting shared by the stand-in's objects (which live for the process).
-template <typename Interface> class Object : public Interface {
-public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
+// --- Interface tables ---------------------------------------------------------------------
+
+// The catch-all of slot `Slot`: a call means the host used a slot it does not mean to.
+// Every argument is left alone (the caller cleans up on x64), so one body fits any slot.
+template <const char *Interface, std::size_t Slot> HRESULT STDMETHODCALLTYPE unexpected() {
+  log(std::string("unexpected ") + Interface + " " + std::to_string(Slot));
+  return E_NOTIMPL;
+}
+
+template <const char *Interface, std::size_t... Slots>
+void fillWithCatchAlls(void **slots, std::index_sequence<Slots...>) {
+  ((slots[Slots] = reinterpret_cast<void *>(&unexpected<Interface, Slots>)), ...);
+}
+
+// A table with every slot set to its catch-all; IUnknown's three are filled in too.
+template <typename Table, const char *Interface> Table catchAllTable() {
+  constexpr std::size_t count = sizeof(Table) / sizeof(void *);
+  void *slots[count];
+  fillWithCatchAlls<Interface>(slots, std::make_index_sequence<count>{});
+  Table table;
+  std::memcpy(&table, slots, sizeof table);
+  return table;
+}
+
+// The stand-in's objects live as long as the process: counting is only for show.
+ULONG STDMETHODCALLTYPE addRef(void *) { return 2; }
+ULONG STDMETHODCALLTYPE release(void *) { return 1; }
+
+std::string iidText(REFIID iid) {
+  wchar_t textForm[40] = L"";
+  StringFromGUID2(iid, textForm, 40);
+  return utf8(textForm);
+}
+
+// QueryInterface of an object of `Interface` that answers IUnknown and its own identifier
+// (and logs every other it is asked for).
+template <const char *Interface, const IID &Own, typename Object>
+HRESULT STDMETHODCALLTYPE queryInterface(Object *self, REFIID iid, void **object) {
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Own)) {
+    *object = self;
+    return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+  log(std::string("QueryInterface ") + Interface + " " + iidText(iid));
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
 
-private:
-  ULONG references_ = 1;
-};
+template <const char *Interface, const IID &Own, typename Table> void setUnknown(Table &table) {
+  table.QueryInterface = &queryInterface<Interface, Own>;
+  table.AddRef = reinterpret_cast<decltype(table.AddRef)>(&addRef);
+  table.Release = reinterpret_cast<decltype(table.Release)>(&release);
+}
 
-// The placeholders: a call to any of them means the host used a slot it does not mean to.
-#define STANDIN_CALL(name, params)
-#define STANDIN_SKIP(name)                                                                         \
-  HRESULT STDMETHODCALLTYPE unused_##name() override {                                             \
-    log("unexpected " #name);                                                                      \
-    return E_NOTIMPL;                                                                              \
-  }
+// --- Settings -----------------------------------------------------------------------------
 
-class Settings final : public Object<ICoreWebView2Settings> {
-public:
-  TALLIMORE_WV2_SETTINGS_SLOTS(STANDIN_CALL, STANDIN_SKIP)
-  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) override {
+constexpr char settingsName[] = "ICoreWebView2Settings";
+
+ICoreWebView2SettingsVtbl settingsTable() {
+  auto table = catchAllTable<ICoreWebView2SettingsVtbl, settingsName>();
+  setUnknown<settingsName, IID_ICoreWebView2Settings>(table);
+  table.put_AreDevToolsEnabled = [](ICoreWebView2Settings *, BOOL enabled) -> HRESULT {
     log("put_AreDevToolsEnabled " + std::to_string(enabled));
     return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) override {
+  };
+  table.put_AreDefaultContextMenusEnabled = [](ICoreWebView2Settings *, BOOL enabled) -> HRESULT {
     log("put_AreDefaultContextMenusEnabled " + std::to_string(enabled));
     return S_OK;
-  }
+  };
+  return table;
+}
+ICoreWebView2SettingsVtbl settingsVtbl = settingsTable();
+ICoreWebView2Settings settings{&settingsVtbl};
+
+// --- Navigation events --------------------------------------------------------------------
+
+constexpr char argsName[] = "ICoreWebView2NavigationStartingEventArgs";
+
+struct NavigationStarting {
+  ICoreWebView2NavigationStartingEventArgs args;
+  std::wstring uri;
+  BOOL cancel = FALSE;
 };
 
-class WebView final : public Object<ICoreWebView2> {
-public:
-  TALLIMORE_WV2_WEBVIEW_SLOTS(STANDIN_CALL, STANDIN_SKIP)
-  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings **settings) override {
+ICoreWebView2NavigationStartingEventArgsVtbl argsTable() {
+  auto table = catchAllTable<ICoreWebView2NavigationStartingEventArgsVtbl, argsName>();
+  setUnknown<argsName, IID_ICoreWebView2NavigationStartingEventArgs>(table);
+  table.get_Uri = [](ICoreWebView2NavigationStartingEventArgs *self, LPWSTR *uri) -> HRESULT {
+    const std::wstring &own = reinterpret_cast<NavigationStarting *>(self)->uri;
+    const std::size_t bytes = (own.size() + 1) * sizeof(wchar_t);
+    *uri = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (*uri == nullptr)
+      return E_OUTOFMEMORY;
+    std::memcpy(*uri, own.c_str(), bytes);
+    return S_OK;
+  };
+  table.put_Cancel = [](ICoreWebView2NavigationStartingEventArgs *self, BOOL cancel) -> HRESULT {
+    reinterpret_cast<NavigationStarting *>(self)->cancel = cancel;
+    return S_OK;
+  };
+  return table;
+}
+ICoreWebView2NavigationStartingEventArgsVtbl argsVtbl = argsTable();
+
+std::vector<ICoreWebView2NavigationStartingEventHandler *> navigationHandlers;
+
+// Raises NavigationStarting for `uri` with every registered handler, as the engine does
+// before it loads anything.
+void navigationStarting(ICoreWebView2 *sender, const std::wstring &uri) {
+  NavigationStarting event{{&argsVtbl}, uri};
+  for (ICoreWebView2NavigationStartingEventHandler *handler : navigationHandlers)
+    handler->lpVtbl->Invoke(handler, sender, &event.args);
+  log("NavigationStarting " + utf8(uri) + " cancel=" + std::to_string(event.cancel ? 1 : 0));
+}
+
+// --- The web view -------------------------------------------------------------------------
+
+constexpr char webViewName[] = "ICoreWebView2";
+
+std::vector<std::wstring> foreignUrls() {
+  std::vector<std::wstring> urls;
+  const std::wstring all = environmentValue(L"TALLIMORE_STANDIN_FOREIGN");
+  std::size_t start = 0;
+  while (start < all.size()) {
+    const std::size_t end = std::min(all.find(L' ', start), all.size());
+    if (end > start)
+      urls.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return urls;
+}
+
+ICoreWebView2Vtbl webViewTable() {
+  auto table = catchAllTable<ICoreWebView2Vtbl, webViewName>();
+  setUnknown<webViewName, IID_ICoreWebView2>(table);
+  table.get_Settings = [](ICoreWebView2 *, ICoreWebView2Settings **out) -> HRESULT {
     log("get_Settings");
-    settings_.AddRef();
-    *settings = &settings_;
+    *out = &settings;
     return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+  };
+  table.Navigate = [](ICoreWebView2 *self, LPCWSTR uri) -> HRESULT {
     log("Navigate " + text(uri));
+    const std::wstring page = uri;
+    callLater([self, page] {
+      navigationStarting(self, page);
+      for (const std::wstring &foreign : foreignUrls())
+        navigationStarting(self, foreign);
+    });
     return S_OK;
-  }
+  };
+  table.add_NavigationStarting = [](ICoreWebView2 *,
+                                    ICoreWebView2NavigationStartingEventHandler *handler,
+                                    EventRegistrationToken *token) -> HRESULT {
+    log("add_NavigationStarting");
+    handler->lpVtbl->AddRef(handler);
+    navigationHandlers.push_back(handler);
+    token->value = static_cast<INT64>(navigationHandlers.size());
+    return S_OK;
+  };
+  return table;
+}
+ICoreWebView2Vtbl webViewVtbl = webViewTable();
+ICoreWebView2 webView{&webViewVtbl};
 
-private:
-  Settings settings_;
-};
+// --- The controller -----------------------------------------------------------------------
 
-class Controller final : public Object<ICoreWebView2Controller> {
-public:
-  TALLIMORE_WV2_CONTROLLER_SLOTS(STANDIN_CALL, STANDIN_SKIP)
-  void attach(HWND parent) { parent_ = parent; }
-  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+constexpr char controllerName[] = "ICoreWebView2Controller4";
+
+HWND parentWindow = nullptr;
+bool closed = false;
+
+ICoreWebView2Controller4Vtbl controllerTable() {
+  auto table = catchAllTable<ICoreWebView2Controller4Vtbl, controllerName>();
+  setUnknown<controllerName, IID_ICoreWebView2Controller>(table);
+  table.QueryInterface = [](ICoreWebView2Controller4 *self, REFIID iid, void **object) -> HRESULT {
+    const bool newer = IsEqualIID(iid, IID_ICoreWebView2Controller4) ||
+                       IsEqualIID(iid, IID_ICoreWebView2Controller3) ||
+                       IsEqualIID(iid, IID_ICoreWebView2Controller2);
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2Controller) ||
+        (newer && mode() != "old-controller")) {
+      *object = self;
+      return S_OK;
+    }
+    log(std::string("QueryInterface ") + controllerName + " " + iidText(iid));
+    *object = nullptr;
+    return E_NOINTERFACE;
+  };
+  table.put_Bounds = [](ICoreWebView2Controller4 *, RECT bounds) -> HRESULT {
     log("put_Bounds " + rectText(bounds));
-    logWindow("at-bounds", parent_);
+    logWindow("at-bounds", parentWindow);
     return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason reason) override {
+  };
+  table.MoveFocus = [](ICoreWebView2Controller4 *,
+                       COREWEBVIEW2_MOVE_FOCUS_REASON reason) -> HRESULT {
     log("MoveFocus " + std::to_string(reason));
-    return closed_ ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    if (closed)
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    // Like the engine: the keyboard focus goes to its own window inside the host's.
+    SetFocus(engineWindow);
+    return S_OK;
+  };
+  table.NotifyParentWindowPositionChanged = [](ICoreWebView2Controller4 *) -> HRESULT {
     log("NotifyParentWindowPositionChanged");
     return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Close() override {
-    log(std::string("Close") + (IsWindow(parent_) ? " window-alive" : " window-gone"));
-    closed_ = true;
+  };
+  table.Close = [](ICoreWebView2Controller4 *) -> HRESULT {
+    log(std::string("Close") + (IsWindow(parentWindow) ? " window-alive" : " window-gone"));
+    closed = true;
     return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2 **webView) override {
+  };
+  table.get_CoreWebView2 = [](ICoreWebView2Controller4 *, ICoreWebView2 **out) -> HRESULT {
     log("get_CoreWebView2");
-    webView_.AddRef();
-    *webView = &webView_;
+    *out = &webView;
     return S_OK;
-  }
+  };
+  table.put_AllowExternalDrop = [](ICoreWebView2Controller4 *, BOOL allow) -> HRESULT {
+    log("put_AllowExternalDrop " + std::to_string(allow));
+    return S_OK;
+  };
+  return table;
+}
+ICoreWebView2Controller4Vtbl controllerVtbl = controllerTable();
+ICoreWebView2Controller4 controller{&controllerVtbl};
 
-private:
-  HWND parent_ = nullptr;
-  bool closed_ = false;
-  WebView webView_;
-};
-
-// The engine puts a child window into the host's window. The stand-in only makes one when
-// it holds the controller back: destroying the host window then aborts the creation.
+// The engine puts a child window into the host's window. Destroying the host window
+// while the controller is held back aborts the creation.
 ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *heldHandler = nullptr;
 
 LRESULT CALLBACK childProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY && heldHandler != nullptr) {
     log("controller-handler E_ABORT");
-    std::exchange(heldHandler, nullptr)->Invoke(E_ABORT, nullptr);
+    auto *const handler = std::exchange(heldHandler, nullptr);
+    handler->lpVtbl->Invoke(handler, E_ABORT, nullptr);
     log("controller-handler returned");
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void holdController(HWND parent,
-                    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *handler) {
+void makeEngineWindow(HWND parent) {
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = &childProc;
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"TallimoreStandInChild";
   RegisterClassW(&windowClass);
-  CreateWindowExW(0, windowClass.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
-                  nullptr, windowClass.hInstance, nullptr);
-  heldHandler = handler;
-  log("holding-controller");
+  engineWindow = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 10,
+                                 10, parent, nullptr, windowClass.hInstance, nullptr);
 }
 
-class Environment final : public Object<ICoreWebView2Environment> {
-public:
-  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *handler) override {
+// --- The environment ----------------------------------------------------------------------
+
+constexpr char environmentName[] = "ICoreWebView2Environment";
+
+ICoreWebView2EnvironmentVtbl environmentTable() {
+  auto table = catchAllTable<ICoreWebView2EnvironmentVtbl, environmentName>();
+  setUnknown<environmentName, IID_ICoreWebView2Environment>(table);
+  table.CreateCoreWebView2Controller =
+      [](ICoreWebView2Environment *, HWND parent,
+         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *handler) -> HRESULT {
     log("CreateCoreWebView2Controller");
     logWindow("at-controller", parent);
-    controller_.attach(parent);
-    handler->AddRef();
+    parentWindow = parent;
+    makeEngineWindow(parent);
+    handler->lpVtbl->AddRef(handler);
     if (mode() == "hold-controller") {
-      holdController(parent, handler);
+      heldHandler = handler;
+      log("holding-controller");
       return S_OK;
     }
-    callLater([this, handler] {
+    if (mode() == "fail-controller-inside") {
+      log("controller-handler E_FAIL inside");
+      handler->lpVtbl->Invoke(handler, E_FAIL, nullptr);
+      handler->lpVtbl->Release(handler);
+      log("controller-handler returned");
+      return S_OK;
+    }
+    callLater([handler] {
       if (mode() == "fail-controller") {
         log("controller-handler E_FAIL");
-        handler->Invoke(E_FAIL, nullptr);
+        handler->lpVtbl->Invoke(handler, E_FAIL, nullptr);
       } else {
         log("controller-handler S_OK");
-        handler->Invoke(S_OK, &controller_);
+        handler->lpVtbl->Invoke(handler, S_OK,
+                                reinterpret_cast<ICoreWebView2Controller *>(&controller));
       }
-      handler->Release();
+      handler->lpVtbl->Release(handler);
       log("controller-handler returned");
     });
     return S_OK;
-  }
-
-private:
-  Controller controller_;
-};
-
-Environment environment;
+  };
+  return table;
+}
+ICoreWebView2EnvironmentVtbl environmentVtbl = environmentTable();
+ICoreWebView2Environment environment{&environmentVtbl};
 
 HRESULT start(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
   const std::string behaviour = mode();
@@ -280,8 +452,8 @@ HRESULT start(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handle
   }
   // The real runtime asks the handler for its own interface: so does the stand-in.
   void *asked = nullptr;
-  if (FAILED(handler->QueryInterface(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                                     &asked)) ||
+  if (FAILED(handler->lpVtbl->QueryInterface(
+          handler, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, &asked)) ||
       asked == nullptr) {
     log("handler-does-not-answer-its-interface");
     return E_NOINTERFACE;
@@ -292,15 +464,22 @@ HRESULT start(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handle
     log("holding");
     return S_OK; // keeps the reference; never answers
   }
+  if (behaviour.starts_with("fail-inside")) {
+    log("environment-handler E_FAIL inside");
+    own->lpVtbl->Invoke(own, E_FAIL, nullptr);
+    own->lpVtbl->Release(own);
+    log("environment-handler returned");
+    return behaviour == "fail-inside-refuse" ? E_FAIL : S_OK;
+  }
   callLater([own, behaviour] {
     if (behaviour == "fail-environment") {
       log("environment-handler E_FAIL");
-      own->Invoke(E_FAIL, nullptr);
+      own->lpVtbl->Invoke(own, E_FAIL, nullptr);
     } else {
       log("environment-handler S_OK");
-      own->Invoke(S_OK, &environment);
+      own->lpVtbl->Invoke(own, S_OK, &environment);
     }
-    own->Release();
+    own->lpVtbl->Release(own);
     log("environment-handler returned");
   });
   return S_OK;
@@ -309,7 +488,7 @@ HRESULT start(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handle
 } // namespace
 
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, IUnknown *options,
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions *options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
   log("CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=" +
       text(browserExecutableFolder) + " userDataFolder=" + text(userDataFolder) +
@@ -319,10 +498,24 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateCoreWebView2Env
 
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     CreateWebViewEnvironmentWithOptionsInternal(
-        bool flag, int runtimeKind, PCWSTR userDataFolder, IUnknown *options,
+        bool flag, int runtimeKind, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions *options,
         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
   log("CreateWebViewEnvironmentWithOptionsInternal flag=" + std::to_string(flag ? 1 : 0) +
       " kind=" + std::to_string(runtimeKind) + " userDataFolder=" + text(userDataFolder) +
       " options=" + (options ? "set" : "<null>"));
+  // Which of the installed runtimes was started.
+  HMODULE self = nullptr;
+  wchar_t path[MAX_PATH] = L"";
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&start), &self);
+  GetModuleFileNameW(self, path, MAX_PATH);
+  log("runtime " + utf8(path));
   return start(handler);
 }
+
+// The exports must have the types the SDK and the program give them.
+static_assert(std::is_same_v<decltype(&CreateCoreWebView2EnvironmentWithOptions),
+                             tallimore::wv2::CreateEnvironmentWithOptions>);
+static_assert(std::is_same_v<decltype(&CreateWebViewEnvironmentWithOptionsInternal),
+                             tallimore::wv2::CreateEnvironmentInternal>);
