@@ -133,8 +133,61 @@ std::string fileUrl(std::string_view path, PathStyle style) {
   return url;
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence that starts `text`, or 0.
+std::size_t utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80)
+    return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the second byte's range, narrowed against overlong forms,
+  unsigned char high = 0xBF; // surrogates and values past U+10FFFF
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high)
+    return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF)
+      return 0;
+  return length;
+}
+} // namespace
+
+bool isUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = utf8SequenceLength(text);
+    if (length == 0)
+      return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
 std::string writeFailedMessage(std::string_view pageFolder) {
-  return "Could not write app files to " + std::string(pageFolder);
+  std::string message = "Could not write app files to ";
+  while (!pageFolder.empty()) {
+    const std::size_t length = utf8SequenceLength(pageFolder);
+    if (length == 0) {
+      message += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER
+      pageFolder.remove_prefix(1);
+    } else {
+      message += pageFolder.substr(0, length);
+      pageFolder.remove_prefix(length);
+    }
+  }
+  return message;
 }
 
 WindowSettings windowSettings(std::string_view userDataFolder) {
@@ -173,7 +226,7 @@ private:
 
 void startUp(Host &host, std::string_view base, std::string_view page) {
   const AppPaths paths = appPaths(base, nativePathStyle);
-  if (!writePage(paths, page)) {
+  if (!engineCanUse(paths) || !writePage(paths, page) || !makeProfileFolder(paths)) {
     host.msg(writeFailedMessage(paths.pageFolder));
     return;
   }

@@ -65,7 +65,12 @@ AppPaths appPaths(std::string_view base, PathStyle style);
 // in a POSIX path a backslash is an ordinary character (%5C).
 std::string fileUrl(std::string_view path, PathStyle style);
 
-// "Could not write app files to " and the page folder's path.
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool isUtf8(std::string_view text);
+
+// "Could not write app files to " and the page folder's path, any bytes of it that are
+// not UTF-8 shown as U+FFFD (the message is text).
 std::string writeFailedMessage(std::string_view pageFolder);
 
 // The settings the window is created with for a given user-data folder.
@@ -73,10 +78,12 @@ WindowSettings windowSettings(std::string_view userDataFolder);
 
 // --- Start-up ------------------------------------------------------------------------
 
-// The launcher's whole run with base folder `base`: write the page, create the window
-// (the host says why when it cannot), size it, navigate to the page and run it until it
-// is closed. Once the window exists it is destroyed on every way out, exceptions
-// included; exceptions from the host propagate after that.
+// The launcher's whole run with base folder `base`: write the page and make the profile
+// folder (or say that the app's files cannot be written there, also when the engine
+// could not use the folder), create the window (the host says why when it cannot), size
+// it, navigate to the page and run it until it is closed. Once the window exists it is
+// destroyed on every way out, exceptions included; exceptions from the host propagate
+// after that.
 void startUp(Host &host, std::string_view base, std::string_view page);
 
 } // namespace tallimore

@@ -1,8 +1,8 @@
 // Windows side of the launcher outside the window host: LocalAppData and the temporary
 // folder read through the wide Win32 calls (the C runtime's environment is converted
 // through the ANSI code page, which loses letters of many user names), folders, and the
-// page written without following a reparse point (symbolic link or junction) standing
-// where the page file should be. Paths are UTF-8 in the core and UTF-16 here.
+// page written to a new file that then replaces the old one, never through a reparse
+// point (symbolic link or junction). Paths are UTF-8 in the core and UTF-16 here.
 #include "platform.hpp"
 
 #include <algorithm>
@@ -80,6 +80,10 @@ void makeFolders(const std::string &folder) {
 }
 } // namespace
 
+// The paths come from UTF-16, so they are always text the engine can take; no length
+// limit of its own is known to be met by a folder that Windows itself can use.
+bool engineCanUse(const AppPaths &) { return true; }
+
 std::string baseFolder() {
   const std::string temp =
       systemText([](DWORD size, wchar_t *buffer) { return ::GetTempPathW(size, buffer); });
@@ -91,34 +95,50 @@ bool writePage(const AppPaths &paths, std::string_view bytes) {
   if (!isFullPath(paths.base, PathStyle::Windows))
     return false;
   makeFolders(paths.pageFolder);
+  const std::wstring page = toWide(paths.pageFile);
+  // What stands there may be replaced only when it is a plain, writable file: never a
+  // link, a junction, a folder or a page made read-only.
+  const DWORD standing = ::GetFileAttributesW(page.c_str());
+  constexpr DWORD refused =
+      FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
+  if (standing != INVALID_FILE_ATTRIBUTES && (standing & refused) != 0)
+    return false;
 
-  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target; it is then
-  // refused below before anything is written or truncated.
-  const HANDLE handle =
-      ::CreateFileW(toWide(paths.pageFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // The page is written whole to a new file and then moved over the old one: a full disk
+  // or a crash never leaves half a page, and a hard link is never written through.
+  std::wstring temporary = toWide(paths.pageFolder) + L"\\.index.html-";
+  for (DWORD id = ::GetCurrentProcessId(); id != 0; id >>= 4) // this process's own name
+    temporary += L"0123456789abcdef"[id & 0xF];
+  const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  bool ok =
-      ::GetFileInformationByHandle(handle, &info) != 0 &&
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-      ::GetFileType(handle) == FILE_TYPE_DISK && ::SetEndOfFile(handle) != 0;
+  bool ok = ::GetFileType(handle) == FILE_TYPE_DISK;
   const char *next = bytes.data();
   std::size_t left = bytes.size();
   while (ok && left > 0) {
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
     DWORD written = 0;
-    if (::WriteFile(handle, next, chunk, &written, nullptr) == 0 || written == 0) {
-      ok = false;
-      break;
-    }
+    ok = ::WriteFile(handle, next, chunk, &written, nullptr) != 0 && written != 0;
     next += written;
     left -= written;
   }
-  if (::CloseHandle(handle) == 0)
-    ok = false;
-  return ok;
+  ok = ::FlushFileBuffers(handle) != 0 && ok;
+  ok = ::CloseHandle(handle) != 0 && ok;
+  if (ok && ::MoveFileExW(temporary.c_str(), page.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+    return true;
+  ::DeleteFileW(temporary.c_str());
+  return false;
+}
+
+// The folder inherits the access rules of LocalAppData, which is the user's alone.
+bool makeProfileFolder(const AppPaths &paths) {
+  const std::wstring folder = toWide(paths.userDataFolder);
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 } // namespace tallimore

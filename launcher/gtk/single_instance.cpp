@@ -1,5 +1,7 @@
 #include "single_instance.hpp"
 
+#include "posix_fd.hpp"
+
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -26,28 +28,6 @@ constexpr std::size_t maxToken = 512;
 constexpr int ackTimeoutMs = 5000;
 constexpr auto connectPatience = std::chrono::seconds(3);
 
-// A file descriptor closed on scope exit.
-class Fd {
-public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  Fd(const Fd &) = delete;
-  Fd &operator=(const Fd &) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd) {
-    if (fd_ >= 0)
-      close(fd_);
-    fd_ = fd;
-  }
-
-private:
-  int fd_;
-};
-
 // The socket's address. A path longer than sockaddr_un can hold is reached through the
 // folder's descriptor under /proc/self/fd, which `folder` keeps open meanwhile.
 std::optional<sockaddr_un> socketAddress(const std::filesystem::path &path, Fd &folder) {
@@ -64,18 +44,6 @@ std::optional<sockaddr_un> socketAddress(const std::filesystem::path &path, Fd &
   }
   std::memcpy(addr.sun_path, text.data(), text.size());
   return addr;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Reads one line (without its line feed) within `timeoutMs`; nothing on timeout,
@@ -198,7 +166,7 @@ void InstanceGuard::answerKnock() {
   // Only the same user may bring the window forward.
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid())
+  if (getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || !isOurs(cred.uid))
     return;
   // A well-behaved knock arrives with the connection; a silent peer cannot stall the
   // window for long.
@@ -206,7 +174,7 @@ void InstanceGuard::answerKnock() {
   auto token = line ? knockToken(*line) : std::nullopt;
   if (!token)
     return;
-  writeAll(peer.get(), "ok\n");
+  sendAll(peer.get(), "ok\n");
   if (present_)
     present_(cleanToken(std::move(*token)));
 }
@@ -224,7 +192,7 @@ bool InstanceGuard::knock(const std::string &token) const {
       return false;
     if (connect(sock.get(), reinterpret_cast<const sockaddr *>(&*addr), sizeof *addr) == 0) {
       const std::string clean = cleanToken(token);
-      if (!writeAll(sock.get(), "present" + (clean.empty() ? "" : " " + clean) + "\n"))
+      if (!sendAll(sock.get(), "present" + (clean.empty() ? "" : " " + clean) + "\n"))
         return false;
       const auto ack = readLine(sock.get(), 16, ackTimeoutMs);
       return ack && *ack == "ok";

@@ -77,7 +77,7 @@ describe('Tallimore folder read-only, with no lock file yet', () => {
       home,
       async (app) => {
         const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
-        assert.equal(text, `Could not write app files to ${home.app}`);
+        assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
         await e2e.findWindows(home.env);
         await e2e.sleep(200);
         await e2e.tool('xdotool', ['key', 'Return'], home.env);

@@ -1,4 +1,5 @@
-// Writing the page: folders and file, rewriting, and every way the write can fail.
+// Writing the page and making the profile folder: folders and file, rewriting, and every
+// way either can fail.
 // Failures are made real even when the tests run as root (who ignores permission bits):
 // those cases run in a child process that has dropped to the account nobody.
 #include "core.hpp"
@@ -35,6 +36,30 @@ std::string writeFailure(const fs::path &base) {
   return "msg Could not write app files to " + (base / "Tallimore" / "app").string() + "\n";
 }
 
+// What a child start-up is asked to do besides the start-up itself.
+struct ChildStart {
+  bool asNobody = false;           // drop to the account nobody first (see runInChild)
+  bool engineStarts = true;        // the fake host's engine
+  std::function<void()> prepare{}; // runs in the child before the start-up
+  std::string page = std::string(embeddedPage());
+};
+
+// Runs the start-up on `base` in a child process and gives back the fake host's log,
+// one line each: for what must not touch the test process (a blocking FIFO, a changed
+// account, a file size limit, another working folder).
+test::ChildResult startUpInChild(const std::string &base, const ChildStart &how = {}) {
+  return test::runInChild(
+      [&] {
+        if (how.prepare)
+          how.prepare();
+        FakeHost host;
+        host.engineStarts = how.engineStarts;
+        startUp(host, base, how.page);
+        return joined(host.log);
+      },
+      how.asNobody);
+}
+
 mode_t modeOf(const fs::path &p) {
   struct stat status {};
   if (::lstat(p.c_str(), &status) != 0)
@@ -51,16 +76,21 @@ TEST(Deploy, WritesTheEmbeddedBytesWithMissingParents) {
   EXPECT_EQ(test::readFile(base / "Tallimore" / "app" / "index.html"), embeddedPage());
 }
 
-TEST(Deploy, AsksForMode755Folders644File) {
+// Even with a umask that takes nothing away, only the owner may write anything, and only
+// the owner may look into the profile.
+TEST(Deploy, AsksForMode755Folders644File700Profile) {
   const TempFolder temp;
   const fs::path base = temp.path() / "base";
   const mode_t old = ::umask(0);
-  const bool written = writePage(appPaths(base.native(), PathStyle::Posix), "<p>x</p>");
+  FakeHost host;
+  host.engineStarts = false;
+  startUp(host, base.native(), "<p>x</p>");
   ::umask(old);
-  ASSERT_TRUE(written);
+  ASSERT_EQ(host.log, std::vector<std::string>{"create"});
   for (const fs::path &folder : {base, base / "Tallimore", base / "Tallimore" / "app"})
     EXPECT_EQ(modeOf(folder), 0755u) << folder;
   EXPECT_EQ(modeOf(base / "Tallimore" / "app" / "index.html"), 0644u);
+  EXPECT_EQ(modeOf(base / "Tallimore" / "webview"), 0700u);
 }
 
 TEST(Deploy, SecondStartRewritesAChangedPage) {
@@ -120,13 +150,7 @@ TEST(DeployFails, NotAPlainFileAtThePagePath) {
     const bool existed = fs::exists(elsewhere);
 
     // In a child: a FIFO opened the ordinary way would block for ever.
-    const test::ChildResult child = test::runInChild(
-        [&] {
-          FakeHost host;
-          startUp(host, temp.path().native(), embeddedPage());
-          return joined(host.log);
-        },
-        false);
+    const test::ChildResult child = startUpInChild(temp.path().native());
     ASSERT_TRUE(child.completed) << child.error;
     EXPECT_EQ(child.output, writeFailure(temp.path()));
     EXPECT_EQ(fs::exists(elsewhere), existed);
@@ -139,13 +163,7 @@ TEST(DeployFails, NotAPlainFileAtThePagePath) {
 // Runs the start-up as nobody and checks the failure; skips where nobody cannot be
 // become (then root would write anyway and the case would prove nothing).
 void expectWriteFailsAsNobody(const fs::path &base) {
-  const test::ChildResult child = test::runInChild(
-      [&] {
-        FakeHost host;
-        startUp(host, base.native(), embeddedPage());
-        return joined(host.log);
-      },
-      true);
+  const test::ChildResult child = startUpInChild(base.native(), {.asNobody = true});
   if (child.cannotDrop)
     GTEST_SKIP() << child.error;
   ASSERT_TRUE(child.completed) << child.error;
@@ -236,17 +254,24 @@ TEST(DeployFails, FolderPlantedByAnotherAccount) {
 // happens to have been started in.
 TEST(DeployFails, BaseFolderNotAFullPath) {
   const TempFolder temp;
-  const test::ChildResult child = test::runInChild(
-      [&] {
-        if (::chdir(temp.path().c_str()) != 0)
-          throw std::runtime_error("chdir failed");
-        FakeHost host;
-        startUp(host, "", embeddedPage());
-        return joined(host.log);
-      },
-      false);
+  const test::ChildResult child = startUpInChild("", {.prepare = [&] {
+                                                   if (::chdir(temp.path().c_str()) != 0)
+                                                     throw std::runtime_error("chdir failed");
+                                                 }});
   ASSERT_TRUE(child.completed) << child.error;
   EXPECT_EQ(child.output, "msg Could not write app files to Tallimore/app\n");
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+// A folder the engine cannot use (here: a name that is not UTF-8) is refused before
+// anything is made, with the message in place of a broken window.
+TEST(DeployFails, FolderTheEngineCannotUse) {
+  const TempFolder temp;
+  const fs::path base = temp.path() / "Zo\xEB";
+  FakeHost host;
+  startUp(host, base.native(), embeddedPage());
+  EXPECT_EQ(joined(host.log), "msg Could not write app files to " + temp.path().native() +
+                                  "/Zo\xEF\xBF\xBD/Tallimore/app\n");
   EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
@@ -257,14 +282,8 @@ TEST(DeployAsNobody, SucceedsInItsOwnFolder) {
   const fs::path base = sharedFolder(temp) / "own";
   fs::create_directory(base);
   giveToNobody(base);
-  const test::ChildResult child = test::runInChild(
-      [&] {
-        FakeHost host;
-        host.engineStarts = false;
-        startUp(host, base.native(), embeddedPage());
-        return joined(host.log);
-      },
-      true);
+  const test::ChildResult child =
+      startUpInChild(base.native(), {.asNobody = true, .engineStarts = false});
   if (child.cannotDrop)
     GTEST_SKIP() << child.error;
   ASSERT_TRUE(child.completed) << child.error;
@@ -297,24 +316,92 @@ TEST(DeployAsNobody, ReadOnlyPageFile) {
 }
 
 // A write cut short (here by the file size limit, which binds root too) is a failure,
-// not a half-written page reported as written.
-TEST(DeployFails, ShortWrite) {
+// not a half-written page reported as written, and the page written before stays whole.
+TEST(DeployFails, ShortWriteLeavesTheOldPage) {
   const TempFolder temp;
-  const std::string page(256 * 1024, 'p');
-  const test::ChildResult child = test::runInChild(
-      [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-          throw std::runtime_error("setrlimit failed");
-        FakeHost host;
-        startUp(host, temp.path().native(), page);
-        return joined(host.log);
-      },
-      false);
+  const fs::path pageFolder = temp.path() / "Tallimore" / "app";
+  fs::create_directories(pageFolder);
+  test::writeFile(pageFolder / "index.html", "old page");
+  const test::ChildResult child =
+      startUpInChild(temp.path().native(), {.prepare =
+                                                [] {
+                                                  std::signal(SIGXFSZ, SIG_IGN);
+                                                  const rlimit limit{4096, 4096};
+                                                  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                                                    throw std::runtime_error("setrlimit failed");
+                                                },
+                                            .page = std::string(256 * 1024, 'p')});
   ASSERT_TRUE(child.completed) << child.error;
   EXPECT_EQ(child.output, writeFailure(temp.path()));
-  EXPECT_EQ(fs::file_size(temp.path() / "Tallimore" / "app" / "index.html"), 4096u);
+  EXPECT_EQ(test::readFile(pageFolder / "index.html"), "old page");
+  EXPECT_EQ(std::distance(fs::directory_iterator(pageFolder), fs::directory_iterator()), 1)
+      << "the unfinished page was left behind";
+}
+
+// A page file that is a hard link to some other file is replaced; the other file keeps
+// what it had.
+TEST(Deploy, HardLinkedPageIsReplacedNotWrittenThrough) {
+  const TempFolder temp;
+  const fs::path page = temp.path() / "Tallimore" / "app" / "index.html";
+  const fs::path elsewhere = temp.path() / "elsewhere.txt";
+  fs::create_directories(page.parent_path());
+  test::writeFile(elsewhere, "someone's file");
+  fs::create_hard_link(elsewhere, page);
+  FakeHost host;
+  host.engineStarts = false;
+  startUp(host, temp.path().native(), embeddedPage());
+  EXPECT_EQ(host.log, std::vector<std::string>{"create"});
+  EXPECT_EQ(test::readFile(page), embeddedPage());
+  EXPECT_EQ(test::readFile(elsewhere), "someone's file");
+}
+
+// The engine's profile folder is used only when it is a real folder of this account
+// that nobody else can write into; otherwise the write message, no window, and whatever
+// stands there is left as it was.
+TEST(DeployFails, ProfileFolderPlantedOrOpen) {
+  struct Case {
+    const char *name;
+    std::function<void(const fs::path &profile, const fs::path &elsewhere)> plant;
+  };
+  const Case cases[] = {
+      {"a symbolic link to another folder",
+       [](const fs::path &profile, const fs::path &elsewhere) {
+         fs::create_directory_symlink(elsewhere, profile);
+       }},
+      {"owned by nobody",
+       [](const fs::path &profile, const fs::path &) {
+         fs::create_directory(profile);
+         giveToNobody(profile);
+         ::chmod(profile.c_str(), 0700);
+       }},
+      {"ours, writable by all (made by the engine under umask 000)",
+       [](const fs::path &profile, const fs::path &) {
+         fs::create_directory(profile);
+         ::chmod(profile.c_str(), 0777);
+       }},
+      {"ours, writable by its group",
+       [](const fs::path &profile, const fs::path &) {
+         fs::create_directory(profile);
+         ::chmod(profile.c_str(), 0770);
+       }},
+      {"a file",
+       [](const fs::path &profile, const fs::path &) { test::writeFile(profile, "not a folder"); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder temp;
+    const fs::path profile = temp.path() / "Tallimore" / "webview";
+    const fs::path elsewhere = temp.path() / "elsewhere";
+    fs::create_directories(profile.parent_path());
+    fs::create_directory(elsewhere);
+    c.plant(profile, elsewhere);
+    const mode_t planted = modeOf(profile);
+    FakeHost host;
+    startUp(host, temp.path().native(), embeddedPage());
+    EXPECT_EQ(joined(host.log), writeFailure(temp.path()));
+    EXPECT_EQ(modeOf(profile), planted);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
 }
 
 } // namespace

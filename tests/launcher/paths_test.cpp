@@ -132,5 +132,68 @@ TEST(AppPaths, UnderTheBaseFolder) {
   }
 }
 
+struct Utf8Case {
+  const char *name;
+  std::string text;
+  bool valid;
+};
+
+TEST(Utf8, WellFormedOnly) {
+  const Utf8Case cases[] = {
+      {"ASCII", "/home/ann", true},
+      {"two, three and four bytes", "Zo\xC3\xAB \xE7\x8E\x8B \xF0\x9F\x92\xA1", true},
+      {"edges of the code space", "\xC2\x80\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF", true},
+      {"lone continuation byte", "a\x80", false},
+      {"Latin-1 byte", "Zo\xEB", false},
+      {"byte 0xFF", "\xFF", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x9F\xBF", false},
+      {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut short", "\xE7\x8E", false},
+      {"continuation missing", "\xC3(", false},
+  };
+  for (const Utf8Case &c : cases)
+    EXPECT_EQ(isUtf8(c.text), c.valid) << c.name;
+}
+
+TEST(WriteFailedMessage, ShowsBytesThatAreNotTextAsReplacementCharacters) {
+  EXPECT_EQ(writeFailedMessage("/home/Zo\xC3\xAB/Tallimore/app"),
+            "Could not write app files to /home/Zo\xC3\xAB/Tallimore/app");
+  EXPECT_EQ(
+      writeFailedMessage("/home/Zo\xEB\xFF/x\xE7\x8E"),
+      "Could not write app files to /home/Zo\xEF\xBF\xBD\xEF\xBF\xBD/x\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// A data folder of `length` bytes: "/" and then folders of at most 200 letters.
+std::string folderOfLength(std::size_t length) {
+  std::string folder;
+  while (folder.size() < length)
+    folder += folder.size() % 201 == 0 ? '/' : 'a';
+  return folder;
+}
+
+struct EngineCase {
+  const char *name;
+  std::string base;
+  bool usable;
+};
+
+// Beyond these the Linux engine shows a broken window or silently drops edits.
+TEST(EngineCanUse, LinuxEngineLimits) {
+  const EngineCase cases[] = {
+      {"plain", "/home/ann/.local/share", true},
+      {"backslash, blank, percent", "/home/a\\b c%20", true},
+      {"non-ASCII letters", "/home/\xC5\x81ukasz \xE7\x8E\x8B", true},
+      {"a byte that is not UTF-8", "/home/Zo\xEB", false},
+      {"452-byte data folder: storage journal path at 512 bytes", folderOfLength(452), true},
+      {"453-byte data folder: storage journal path past 512 bytes", folderOfLength(453), false},
+      {"page file past PATH_MAX", folderOfLength(4080), false},
+  };
+  for (const EngineCase &c : cases)
+    EXPECT_EQ(engineCanUse(appPaths(c.base, PathStyle::Posix)), c.usable) << c.name;
+}
+
 } // namespace
 } // namespace tallimore

@@ -46,21 +46,16 @@ TEST(StartUp, UrlOfAPageUnderAnUnusualFolder) {
                              "/Home%20User/Zo%C3%AB%20%231/Tallimore/app/index.html");
 }
 
-TEST(StartUp, WindowSettings) {
+// The window's engine gets the profile folder under the base folder, which the launcher
+// has already made (private: see the deploy tests).
+TEST(StartUp, WindowGetsTheProfileFolderMadeForIt) {
   const TempFolder temp;
   FakeHost host;
   startUp(host, temp.path().native(), embeddedPage());
   ASSERT_TRUE(host.settings);
-  const WindowSettings &s = *host.settings;
-  EXPECT_EQ(s.parent, nullptr);
-  EXPECT_FALSE(s.debug);
-  EXPECT_EQ(s.userDataFolder, (temp.path() / "Tallimore" / "webview").native());
-  EXPECT_TRUE(s.autoFocus);
-  EXPECT_EQ(s.title, "Tallimore");
-  EXPECT_EQ(s.width, 1120);
-  EXPECT_EQ(s.height, 860);
-  EXPECT_EQ(s.iconResource, 1);
-  EXPECT_TRUE(s.centre);
+  const fs::path profile = temp.path() / "Tallimore" / "webview";
+  EXPECT_EQ(host.settings->userDataFolder, profile.native());
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(profile)));
 }
 
 // A step of the window throws: the exception comes out of the start-up after the

@@ -1,5 +1,7 @@
 #include "support.hpp"
 
+#include "posix_fd.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,13 +55,16 @@ TempFolder::TempFolder() {
   path_ = pattern;
 }
 
+// Only calls that report through `error`: a destructor that threw (say, because a file
+// vanished meanwhile) would end the whole test program.
 TempFolder::~TempFolder() {
   std::error_code error;
   // Undo read-only bits the tests set, so that removing works for any user.
   for (auto it = fs::recursive_directory_iterator(path_, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_symlink() && it->is_directory())
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    std::error_code entryError;
+    if (!it->is_symlink(entryError) && it->is_directory(entryError))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, entryError);
   }
   fs::remove_all(path_, error);
 }
@@ -79,17 +84,6 @@ void writeFile(const fs::path &file, std::string_view bytes) {
 }
 
 namespace {
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // Exit codes of the child, besides 0 (body returned).
 constexpr int childCouldNotDrop = 3;
 constexpr int childThrew = 4;
