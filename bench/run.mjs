@@ -263,7 +263,17 @@ async function main() {
   console.log(`\n(${((Date.now() - started) / 1000).toFixed(0)} s)`);
 
   // Only a measurement that failed to produce a number fails the run.
-  const figures = [...keys.fields.flatMap((f) => [f.ms, f.floorMs]), keys.noop.ms, oursMs, bareMs, startRatio, oursMem, bareMem, pageBytes, linuxBytes];
+  const figures = [
+    ...keys.fields.flatMap((f) => [f.ms, f.floorMs]),
+    keys.noop.ms,
+    oursMs,
+    bareMs,
+    startRatio,
+    oursMem,
+    bareMem,
+    pageBytes,
+    linuxBytes,
+  ];
   if (!figures.every((x) => Number.isFinite(x) && x > 0) || pressed === 0) {
     console.error('bench: some figure could not be measured');
     process.exitCode = 1;
