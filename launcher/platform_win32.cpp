@@ -4,6 +4,7 @@
 // page written to a new file that then replaces the old one, never through a reparse
 // point (symbolic link or junction). Paths are UTF-8 in the core and UTF-16 here.
 #include "platform.hpp"
+#include "win32/utf16.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -16,8 +17,6 @@ namespace tallimore {
 
 const PathStyle nativePathStyle = PathStyle::Windows;
 
-namespace {
-// UTF-8 to UTF-16; empty when the text is not valid UTF-8 (no such file can then be made).
 std::wstring toWide(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
     return {};
@@ -31,6 +30,7 @@ std::wstring toWide(std::string_view utf8) {
   return wide;
 }
 
+namespace {
 // UTF-16 to UTF-8; empty when the text holds a lone surrogate (no full path then).
 std::string toUtf8(std::wstring_view wide) {
   if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX))

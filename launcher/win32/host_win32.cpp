@@ -3,9 +3,9 @@
 #include "host.hpp"
 
 #include "engine.hpp"
+#include "utf16.hpp"
 #include "webview2.hpp"
 
-#include <climits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,19 +23,6 @@ constexpr char runtimeMissingMessage[] =
     "This app needs the Microsoft Edge WebView2 Runtime, which is built into Windows 11 and "
     "most Windows 10 PCs.\n\nDownload it free from:\n"
     "https://developer.microsoft.com/microsoft-edge/webview2/";
-
-// UTF-8 to UTF-16 (invalid bytes become U+FFFD).
-std::wstring widen(std::string_view utf8) {
-  if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
-    return {};
-  const int bytes = static_cast<int>(utf8.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
-  if (length <= 0)
-    return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), length);
-  return wide;
-}
 
 // A file URL in a form that two spellings of one Windows path share: escapes decoded
 // (to their byte values) and ASCII letters in lower case, as the engine may write the
@@ -138,7 +125,7 @@ class Win32WebView final : public WebView {
 public:
   explicit Win32WebView(const WindowSettings &settings)
       : debug_(settings.debug), autoFocus_(settings.autoFocus),
-        userDataFolder_(widen(settings.userDataFolder)), handler_(new EngineHandler(this)) {}
+        userDataFolder_(toWide(settings.userDataFolder)), handler_(new EngineHandler(this)) {}
   Win32WebView(const Win32WebView &) = delete;
   Win32WebView &operator=(const Win32WebView &) = delete;
 
@@ -275,7 +262,7 @@ bool Win32WebView::open(const WindowSettings &settings) {
     y = centred(GetSystemMetrics(SM_CYSCREEN), settings.height);
   }
   // A parent given in the settings becomes the owner of this top-level window.
-  CreateWindowExW(0, windowClassName, widen(settings.title).c_str(), WS_OVERLAPPEDWINDOW, x, y,
+  CreateWindowExW(0, windowClassName, toWide(settings.title).c_str(), WS_OVERLAPPEDWINDOW, x, y,
                   settings.width, settings.height, static_cast<HWND>(settings.parent), nullptr,
                   instance, this);
   if (window_ == nullptr)
@@ -405,7 +392,7 @@ void Win32WebView::setSize(int width, int height, SizeHint) {
 }
 
 void Win32WebView::navigate(const std::string &url) {
-  pageUrl_ = widen(url);
+  pageUrl_ = toWide(url);
   if (webView_)
     webView_->Navigate(pageUrl_.c_str());
   else
@@ -531,7 +518,7 @@ public:
   }
 
   void msg(const std::string &text) override {
-    MessageBoxW(nullptr, widen(text).c_str(), messageCaption, MB_OK | MB_ICONWARNING);
+    MessageBoxW(nullptr, toWide(text).c_str(), messageCaption, MB_OK | MB_ICONWARNING);
   }
 };
 
