@@ -16,12 +16,7 @@ describe('keys', () => {
     ({ app, id } = await e2e.startLoaded(home));
   });
 
-  after(async () => {
-    app?.kill();
-    await app?.exited;
-    await display?.stop();
-    await home?.remove();
-  });
+  after(() => e2e.endShared({ app, display, home }));
 
   // The page's width in CSS pixels shows the zoom level: 1120 window pixels / level.
   const pageWidth = () => app.evaluate('return innerWidth');

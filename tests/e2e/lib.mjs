@@ -373,6 +373,15 @@ export async function withProgram(home, body, start = startLoaded) {
   }
 }
 
+// Ends what a test file kept across its tests: the program (awaited), then its screen
+// and its home folder. Any of them may be missing when a start failed.
+export async function endShared({ app, display, home }) {
+  app?.kill();
+  await app?.exited;
+  await display?.stop();
+  await home?.remove();
+}
+
 export const ELEC = '#rates input[data-k="elec"]';
 export const electricityRate = `return document.querySelector('${ELEC}').value`;
 

@@ -36,11 +36,8 @@ describe('the view stays on the page', () => {
   });
 
   after(async () => {
-    app?.kill();
-    await app?.exited;
+    await e2e.endShared({ app, display, home });
     server?.close();
-    await display?.stop();
-    await home?.remove();
   });
 
   // After `act`, the page, its URL and what it stored are as before, and nothing was

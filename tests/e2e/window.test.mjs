@@ -29,12 +29,7 @@ describe('first start', () => {
     ({ app, id } = await e2e.startLoaded(home));
   });
 
-  after(async () => {
-    app?.kill();
-    await app?.exited;
-    await display?.stop();
-    await home?.remove();
-  });
+  after(() => e2e.endShared({ app, display, home }));
 
   it('opens one window "Tallimore" whose client area is 1120 × 860, centred', async () => {
     assert.deepEqual(await e2e.findWindows(home.env), [id]);

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { pageSuite, ROOT } from './browser.mjs';
-import { setField } from './card.mjs';
+import { RATE_KEYS, setField } from './card.mjs';
 
 const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
 const WCAG = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
@@ -184,18 +184,6 @@ describe('keyboard', () => {
     return seen;
   }
 
-  const RATE_KEYS = [
-    'elec',
-    'elecSvc',
-    'water',
-    'heat',
-    'heatCap',
-    'heatBal',
-    'gasSvc',
-    'cooktop',
-    'svcFee',
-    'gstRate',
-  ];
   const ORDERS = [
     [
       'shipped state',

@@ -2,7 +2,14 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { evaluateWith, pageSuite } from './browser.mjs';
-import { assertBreakdownMatchesCard, readCard, setField, typeInto, visibleText } from './card.mjs';
+import {
+  SHIPPED_AMOUNTS,
+  assertBreakdownMatchesCard,
+  readCard,
+  setField,
+  typeInto,
+  visibleText,
+} from './card.mjs';
 
 const { withPage } = pageSuite();
 
@@ -30,17 +37,7 @@ describe('shipped fields, nothing stored', () => {
       const card = await readCard(page);
       assert.equal(card.daysE, '33 days');
       assert.equal(card.daysG, '32 days');
-      assert.deepEqual(card.amounts, [
-        '$33.50',
-        '$29.37',
-        '$18.51',
-        '$0.00',
-        '$0.00',
-        '$0.00',
-        '$8.00',
-        '$0.00',
-        '$12.54',
-      ]);
+      assert.deepEqual(card.amounts, SHIPPED_AMOUNTS);
       assert.deepEqual(
         card.rows.map((r) => r.name),
         [
@@ -99,17 +96,7 @@ const BILL_CASES = [
   {
     name: 'shipped fields',
     expect: {
-      amounts: [
-        '$33.50',
-        '$29.37',
-        '$18.51',
-        '$0.00',
-        '$0.00',
-        '$0.00',
-        '$8.00',
-        '$0.00',
-        '$12.54',
-      ],
+      amounts: SHIPPED_AMOUNTS,
       details: { 4: '0 L × $0.0122  (limit 125 × 32 days = 4000 L)' },
       sub: '$101.92',
       gst: '$8.34',

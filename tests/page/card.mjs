@@ -2,6 +2,32 @@
 import assert from 'node:assert/strict';
 
 /** Sets a field's text and fires "input" then "change", as an edit by the user does. */
+// The invoice's rate keys in the editor's order, and the nine charge amounts of the
+// page as shipped (its own dates and usages, invoice rates).
+export const RATE_KEYS = [
+  'elec',
+  'elecSvc',
+  'water',
+  'heat',
+  'heatCap',
+  'heatBal',
+  'gasSvc',
+  'cooktop',
+  'svcFee',
+  'gstRate',
+];
+export const SHIPPED_AMOUNTS = [
+  '$33.50',
+  '$29.37',
+  '$18.51',
+  '$0.00',
+  '$0.00',
+  '$0.00',
+  '$8.00',
+  '$0.00',
+  '$12.54',
+];
+
 export function setField(page, id, value) {
   return page.evaluate(
     ([fieldId, text]) => {

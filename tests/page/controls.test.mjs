@@ -2,19 +2,14 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
-import { assertBreakdownMatchesCard, readCard, setField, typeInto } from './card.mjs';
+import {
+  SHIPPED_AMOUNTS,
+  assertBreakdownMatchesCard,
+  readCard,
+  setField,
+  typeInto,
+} from './card.mjs';
 
-const SHIPPED_AMOUNTS = [
-  '$33.50',
-  '$29.37',
-  '$18.51',
-  '$0.00',
-  '$0.00',
-  '$0.00',
-  '$8.00',
-  '$0.00',
-  '$12.54',
-];
 const METERS = ['elec', 'cw', 'hw'];
 
 const suite = pageSuite({ serve: true });

@@ -2,21 +2,9 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
-import { assertBreakdownMatchesCard, readCard, typeInto, visibleText } from './card.mjs';
+import { RATE_KEYS, assertBreakdownMatchesCard, readCard, typeInto, visibleText } from './card.mjs';
 
 const KEY = 'ostrelle-rates';
-const KEYS = [
-  'elec',
-  'elecSvc',
-  'water',
-  'heat',
-  'heatCap',
-  'heatBal',
-  'gasSvc',
-  'cooktop',
-  'svcFee',
-  'gstRate',
-];
 const INVOICE = [
   '0.165',
   '0.89',
@@ -67,7 +55,7 @@ describe('rate editor', () => {
         await page.$$eval('#rates input', (fields) =>
           fields.map((f) => [f.dataset.k, f.type, f.step]),
         ),
-        KEYS.map((k) => [k, 'number', 'any']),
+        RATE_KEYS.map((k) => [k, 'number', 'any']),
       );
       const captions = await page.$$eval('#rates label', (labels) =>
         labels.map((l) => l.textContent),
@@ -184,7 +172,7 @@ describe('stored rates at start', () => {
   for (const [name, text, changed] of CASES) {
     test(name, async () => {
       await withPage(storedAtStart(text), async ({ page }) => {
-        const want = KEYS.map((k, i) => changed[k] ?? INVOICE[i]);
+        const want = RATE_KEYS.map((k, i) => changed[k] ?? INVOICE[i]);
         assert.deepEqual(await editorValues(page), want);
         assert.equal(await stored(page), text, 'loading leaves the stored text alone');
         const shown = await visibleText(page);

@@ -13,38 +13,25 @@ import {
   STANDIN,
   dismissMessage,
   endLeftovers,
-  endWineProcesses,
   exitStatus,
   forgetRuntimes,
   installRuntime,
   press,
   readText,
-  removeFolder,
   sleep,
-  startDisplay,
   startProgram,
-  tempFolder,
   waitFor,
   waitForWindow,
   wine,
   winPath,
   xdotool,
+  wineSuite,
 } from './wine.mjs';
 
 const WIDTH = 1120;
 const HEIGHT = 860;
 
-let screen;
-let work;
-before(async () => {
-  screen = await startDisplay();
-  work = await tempFolder();
-});
-after(async () => {
-  await endWineProcesses();
-  await screen?.stop();
-  if (work) await removeFolder(work);
-});
+const suite = wineSuite();
 
 /**
  * A folder with a copy of the program, named `exeName` (and the stand-in beside it as WebView2Loader.dll
@@ -52,7 +39,7 @@ after(async () => {
  * URL, and the stand-in's log file.
  */
 async function setUp(name, { loader = true, exeName = 'tallimore.exe' } = {}) {
-  const folder = path.join(work, name);
+  const folder = path.join(suite.work, name);
   const app = path.join(folder, 'app');
   await mkdir(app, { recursive: true });
   const exe = path.join(app, exeName);
@@ -84,7 +71,7 @@ const navigations = (setup) => [
 
 function start(setup, mode = '') {
   return startProgram({
-    display: screen.display,
+    display: suite.screen.display,
     exe: setup.exe,
     localAppData: setup.local,
     env: {
@@ -135,7 +122,7 @@ describe('the engine found beside the program', () => {
       async () => count(await logLines(setup), /^NavigationStarting /) === 5,
     );
     lines = await logLines(setup);
-    window = await waitForWindow(screen.display, 'Tallimore');
+    window = await waitForWindow(suite.screen.display, 'Tallimore');
   });
   after(endLeftovers);
 
@@ -218,18 +205,18 @@ describe('the engine found beside the program', () => {
   test('activation moves the focus into the engine; deactivation does not', async () => {
     // The X focus on the window first (nothing gave it yet), then away from it to the
     // root window, the pointer off the window: Wine deactivates the window.
-    await xdotool(screen.display, 'windowfocus', '--sync', window);
+    await xdotool(suite.screen.display, 'windowfocus', '--sync', window);
     await sleep(500);
     const before = count(await logLines(setup), /^MoveFocus /);
-    await xdotool(screen.display, 'mousemove', '1', '1');
+    await xdotool(suite.screen.display, 'mousemove', '1', '1');
     const { stdout } = await promisify(execFile)('xwininfo', ['-root'], {
-      env: { ...process.env, DISPLAY: screen.display },
+      env: { ...process.env, DISPLAY: suite.screen.display },
     });
     const root = /Window id: (0x[0-9a-f]+)/.exec(stdout)[1];
-    await xdotool(screen.display, 'windowfocus', root);
+    await xdotool(suite.screen.display, 'windowfocus', root);
     await sleep(700);
     assert.equal(count(await logLines(setup), /^MoveFocus /), before, 'not on deactivation');
-    await xdotool(screen.display, 'windowfocus', '--sync', window);
+    await xdotool(suite.screen.display, 'windowfocus', '--sync', window);
     await waitFor(
       'MoveFocus on activation',
       async () => count(await logLines(setup), /^MoveFocus 0$/) > before,
@@ -238,17 +225,17 @@ describe('the engine found beside the program', () => {
 
   test('moving tells the engine; resizing sets its bounds to the new client area', async () => {
     const moves = count(await logLines(setup), /^NotifyParentWindowPositionChanged$/);
-    await xdotool(screen.display, 'windowmove', window, '100', '80');
+    await xdotool(suite.screen.display, 'windowmove', window, '100', '80');
     await waitFor(
       'NotifyParentWindowPositionChanged',
       async () => count(await logLines(setup), /^NotifyParentWindowPositionChanged$/) > moves,
     );
-    await xdotool(screen.display, 'windowsize', window, '900', '700');
+    await xdotool(suite.screen.display, 'windowsize', window, '900', '700');
     await waitForLine(setup, /^put_Bounds 0,0,900,700$/);
   });
 
   test('closing the window closes the view and ends the program with status 0', async () => {
-    await press(screen.display, window, 'alt+F4');
+    await press(suite.screen.display, window, 'alt+F4');
     assert.equal(await exitStatus(program), 0);
     const all = await logLines(setup);
     assert.equal(count(all, /^Close /), 1);
@@ -263,7 +250,7 @@ describe('a click on the frame', () => {
   test('of the active window brings the focus back into the engine', async () => {
     // Without a window manager nothing draws a frame: Wine draws this program's own.
     const setup = await setUp('frame', { exeName: 'framed.exe' });
-    await wine(screen.display, [
+    await wine(suite.screen.display, [
       'reg',
       'add',
       'HKCU\\Software\\Wine\\AppDefaults\\framed.exe\\X11 Driver',
@@ -275,25 +262,25 @@ describe('a click on the frame', () => {
     ]);
     const program = start(setup);
     await waitForLine(setup, /^Navigate /);
-    const window = await waitForWindow(screen.display, 'Tallimore');
-    await xdotool(screen.display, 'windowfocus', '--sync', window);
+    const window = await waitForWindow(suite.screen.display, 'Tallimore');
+    await xdotool(suite.screen.display, 'windowfocus', '--sync', window);
     await sleep(500);
     const before = count(await logLines(setup), /^MoveFocus 0$/);
-    const geometry = await xdotool(screen.display, 'getwindowgeometry', '--shell', window);
+    const geometry = await xdotool(suite.screen.display, 'getwindowgeometry', '--shell', window);
     const { X, Y, WIDTH } = Object.fromEntries(geometry.split('\n').map((line) => line.split('=')));
     // The middle of the caption bar, a few pixels below the top edge.
     await xdotool(
-      screen.display,
+      suite.screen.display,
       'mousemove',
       String(Number(X) + Math.floor(Number(WIDTH) / 2)),
       String(Number(Y) + 10),
     );
-    await xdotool(screen.display, 'click', '1');
+    await xdotool(suite.screen.display, 'click', '1');
     await waitFor(
       'MoveFocus after the click',
       async () => count(await logLines(setup), /^MoveFocus 0$/) > before,
     );
-    await press(screen.display, window, 'alt+F4');
+    await press(suite.screen.display, window, 'alt+F4');
     assert.equal(await exitStatus(program), 0);
   });
 });
@@ -332,7 +319,7 @@ describe('the engine failing', () => {
     test(`${mode}: the runtime message, then status 0`, async () => {
       const setup = await setUp(mode);
       const program = start(setup, mode);
-      assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
+      assert.equal(await dismissMessage(suite.screen.display, program), RUNTIME_MESSAGE);
       assert.equal(await exitStatus(program), 0);
       const lines = await logLines(setup);
       assert.equal(
@@ -356,7 +343,11 @@ describe('closing the window while the engine is starting', () => {
       const setup = await setUp(mode);
       const program = start(setup, mode);
       await waitForLine(setup, waitingFor);
-      await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
+      await press(
+        suite.screen.display,
+        await waitForWindow(suite.screen.display, 'Tallimore'),
+        'alt+F4',
+      );
       assert.equal(await exitStatus(program), 0);
       assert.deepEqual(program.messages(), []);
       const lines = await logLines(setup);
@@ -369,7 +360,7 @@ describe('closing the window while the engine is starting', () => {
 describe('the installed runtime found through the registry', () => {
   afterEach(async () => {
     await endLeftovers();
-    await forgetRuntimes(screen.display);
+    await forgetRuntimes(suite.screen.display);
   });
 
   const cases = [
@@ -388,7 +379,7 @@ describe('the installed runtime found through the registry', () => {
   for (const [index, { name, found, ...install }] of cases.entries()) {
     test(`${name}: ${found ? 'started through its own entry point' : 'the runtime message'}`, async () => {
       const setup = await setUp(`registry-${index}`, { loader: false });
-      await installRuntime(screen.display, setup.folder, install);
+      await installRuntime(suite.screen.display, setup.folder, install);
       const program = start(setup);
       if (found) {
         await waitForLine(setup, /^Navigate /);
@@ -398,10 +389,14 @@ describe('the installed runtime found through the registry', () => {
           'CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=0 ' +
             `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
         );
-        await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
+        await press(
+          suite.screen.display,
+          await waitForWindow(suite.screen.display, 'Tallimore'),
+          'alt+F4',
+        );
         assert.equal(await exitStatus(program), 0);
       } else {
-        assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
+        assert.equal(await dismissMessage(suite.screen.display, program), RUNTIME_MESSAGE);
         assert.equal(await exitStatus(program), 0);
         assert.deepEqual(await logLines(setup), []);
       }
@@ -426,7 +421,11 @@ describe('a runtime without the drop setting (no ICoreWebView2Controller4)', () 
       ['cancel=0', ...navigations(setup).map(([, cancel]) => `cancel=${cancel}`)],
     );
     assert.equal(count(lines, /^unexpected /), 0);
-    await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
     assert.equal(await exitStatus(program), 0);
   });
 });

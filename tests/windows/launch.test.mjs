@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { copyFile, mkdir, readFile, writeFile, access } from 'node:fs/promises';
 import { userInfo } from 'node:os';
 import path from 'node:path';
-import { after, afterEach, before, describe, test } from 'node:test';
+import { afterEach, describe, test } from 'node:test';
 import {
   EXE,
   PAGE,
@@ -13,38 +13,25 @@ import {
   WINEPREFIX,
   dismissMessage,
   endLeftovers,
-  endWineProcesses,
   exitStatus,
   press,
   readText,
-  removeFolder,
-  startDisplay,
   startProgram,
-  tempFolder,
   waitFor,
   waitForWindow,
   winPath,
   windowsNamed,
   wine,
+  wineSuite,
 } from './wine.mjs';
 
-let screen;
-let work;
-before(async () => {
-  screen = await startDisplay();
-  work = await tempFolder();
-});
+const suite = wineSuite();
 // Whatever a failed test left on screen must not meet the next one.
 afterEach(endLeftovers);
-after(async () => {
-  await endWineProcesses();
-  await screen?.stop();
-  if (work) await removeFolder(work);
-});
 
 /** A folder of its own holding a copy of the program. */
 async function programFolder(name) {
-  const folder = path.join(work, name);
+  const folder = path.join(suite.work, name);
   await mkdir(folder, { recursive: true });
   const exe = path.join(folder, 'tallimore.exe');
   await copyFile(EXE, exe);
@@ -54,25 +41,25 @@ async function programFolder(name) {
 describe('no WebView2 runtime', () => {
   test('writes the page byte for byte, shows the runtime message, exits 0 once dismissed', async () => {
     const exe = await programFolder('alone');
-    const local = path.join(work, 'local app data');
+    const local = path.join(suite.work, 'local app data');
     // A loader in the current folder must not be taken for one beside the program.
-    const cwd = path.join(work, 'elsewhere');
+    const cwd = path.join(suite.work, 'elsewhere');
     await mkdir(cwd);
     await copyFile(STANDIN, path.join(cwd, 'WebView2Loader.dll'));
-    const log = path.join(work, 'cwd-standin.log');
+    const log = path.join(suite.work, 'cwd-standin.log');
 
     const program = startProgram({
-      display: screen.display,
+      display: suite.screen.display,
       exe,
       localAppData: local,
       cwd,
       env: { TALLIMORE_STANDIN_LOG: winPath(log) },
     });
     await waitFor('the message box', async () => program.messages().length > 0);
-    await waitForWindow(screen.display, 'Tallimore');
+    await waitForWindow(suite.screen.display, 'Tallimore');
     // The window made before the engine was looked for is gone: the box stands alone.
-    assert.equal((await windowsNamed(screen.display, 'Tallimore')).length, 1);
-    const text = await dismissMessage(screen.display, program);
+    assert.equal((await windowsNamed(suite.screen.display, 'Tallimore')).length, 1);
+    const text = await dismissMessage(suite.screen.display, program);
     assert.equal(text, RUNTIME_MESSAGE);
     assert.equal(await exitStatus(program), 0);
     assert.deepEqual(program.messages(), [RUNTIME_MESSAGE], 'one message box only');
@@ -84,21 +71,21 @@ describe('no WebView2 runtime', () => {
 
   test('the page is rewritten at every start', async () => {
     const exe = await programFolder('again');
-    const local = path.join(work, 'again-local');
+    const local = path.join(suite.work, 'again-local');
     const page = path.join(local, 'Tallimore', 'app', 'index.html');
     await mkdir(path.dirname(page), { recursive: true });
     await writeFile(page, 'stale '.repeat(10000));
 
-    const program = startProgram({ display: screen.display, exe, localAppData: local });
-    assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
+    const program = startProgram({ display: suite.screen.display, exe, localAppData: local });
+    assert.equal(await dismissMessage(suite.screen.display, program), RUNTIME_MESSAGE);
     assert.equal(await exitStatus(program), 0);
     assert.ok((await readFile(page)).equals(await readFile(PAGE)));
   });
 
   test('without LocalAppData the page goes to the temporary folder', async () => {
     const exe = await programFolder('no-local');
-    const program = startProgram({ display: screen.display, exe, localAppData: null });
-    assert.equal(await dismissMessage(screen.display, program), RUNTIME_MESSAGE);
+    const program = startProgram({ display: suite.screen.display, exe, localAppData: null });
+    assert.equal(await dismissMessage(suite.screen.display, program), RUNTIME_MESSAGE);
     assert.equal(await exitStatus(program), 0);
     // Wine's temporary folder for the prefix's user.
     const users = path.join(WINEPREFIX, 'drive_c', 'users');
@@ -113,18 +100,18 @@ describe('page folder not writable', () => {
     const exe = await programFolder('blocked');
     // The stand-in engine beside the program shows that no window gets as far as the engine.
     await copyFile(STANDIN, path.join(path.dirname(exe), 'WebView2Loader.dll'));
-    const log = path.join(work, 'blocked-standin.log');
-    const local = path.join(work, 'blocked-local');
+    const log = path.join(suite.work, 'blocked-standin.log');
+    const local = path.join(suite.work, 'blocked-local');
     await mkdir(path.join(local, 'Tallimore'), { recursive: true });
     await writeFile(path.join(local, 'Tallimore', 'app'), 'not a folder');
 
     const program = startProgram({
-      display: screen.display,
+      display: suite.screen.display,
       exe,
       localAppData: local,
       env: { TALLIMORE_STANDIN_LOG: winPath(log) },
     });
-    const text = await dismissMessage(screen.display, program);
+    const text = await dismissMessage(suite.screen.display, program);
     assert.equal(text, `Could not write app files to ${winPath(local)}\\Tallimore\\app`);
     assert.equal(await exitStatus(program), 0);
     assert.equal(await readText(log), '', 'the engine was never asked for');
@@ -136,7 +123,7 @@ describe('a user folder with letters outside the ANSI code page', () => {
   test('the page, the profile and the URL keep the exact letters', async () => {
     // A Western prefix: code page 1252 holds neither Ł nor 王, so a narrow copy of the
     // environment would turn them into other letters.
-    const { stdout } = await wine(screen.display, [
+    const { stdout } = await wine(suite.screen.display, [
       'reg',
       'query',
       'HKLM\\System\\CurrentControlSet\\Control\\Nls\\CodePage',
@@ -147,10 +134,10 @@ describe('a user folder with letters outside the ANSI code page', () => {
 
     const exe = await programFolder('wide');
     await copyFile(STANDIN, path.join(path.dirname(exe), 'WebView2Loader.dll'));
-    const log = path.join(work, 'wide-standin.log');
-    const local = path.join(work, 'Users', 'Łukasz 王', 'AppData', 'Local');
+    const log = path.join(suite.work, 'wide-standin.log');
+    const local = path.join(suite.work, 'Users', 'Łukasz 王', 'AppData', 'Local');
     const program = startProgram({
-      display: screen.display,
+      display: suite.screen.display,
       exe,
       localAppData: local,
       env: { TALLIMORE_STANDIN_LOG: winPath(log) },
@@ -162,16 +149,20 @@ describe('a user folder with letters outside the ANSI code page', () => {
       `CreateCoreWebView2EnvironmentWithOptions browserExecutableFolder=<null> ` +
         `userDataFolder=${winPath(local)}\\Tallimore\\webview options=<null>`,
     );
-    assert.match(work, /^[A-Za-z0-9/_-]+$/, 'the temporary part needs no encoding');
+    assert.match(suite.work, /^[A-Za-z0-9/_-]+$/, 'the temporary part needs no encoding');
     assert.ok(
       lines.includes(
-        `Navigate file:///Z:${work}/Users/%C5%81ukasz%20%E7%8E%8B/AppData/Local/Tallimore/app/index.html`,
+        `Navigate file:///Z:${suite.work}/Users/%C5%81ukasz%20%E7%8E%8B/AppData/Local/Tallimore/app/index.html`,
       ),
       lines.join('\n'),
     );
     const written = await readFile(path.join(local, 'Tallimore', 'app', 'index.html'));
     assert.ok(written.equals(await readFile(PAGE)), 'the page under the exact path');
-    await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
     assert.equal(await exitStatus(program), 0);
   });
 });

@@ -6,39 +6,26 @@
 import assert from 'node:assert/strict';
 import { copyFile, mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, afterEach, before, describe, test } from 'node:test';
+import { afterEach, describe, test } from 'node:test';
 import {
   EXE,
   LOADER,
   RUNTIME_MESSAGE,
   dismissMessage,
   endLeftovers,
-  endWineProcesses,
   exitStatus,
   forgetRuntimes,
   installRuntime,
   press,
   readText,
-  removeFolder,
-  startDisplay,
   startProgram,
-  tempFolder,
   waitFor,
   waitForWindow,
   winPath,
+  wineSuite,
 } from './wine.mjs';
 
-let screen;
-let work;
-before(async () => {
-  screen = await startDisplay();
-  work = await tempFolder();
-});
-after(async () => {
-  await endWineProcesses();
-  await screen?.stop();
-  if (work) await removeFolder(work);
-});
+const suite = wineSuite();
 
 /**
  * Runs a copy of the program once, with Microsoft's loader beside it or not, and returns
@@ -53,7 +40,7 @@ async function runOnce(folder, { withLoader }) {
   if (withLoader) await copyFile(LOADER, path.join(app, 'WebView2Loader.dll'));
   const log = path.join(app, 'engine.log');
   const program = startProgram({
-    display: screen.display,
+    display: suite.screen.display,
     exe,
     localAppData: path.join(folder, 'local'),
     env: { TALLIMORE_STANDIN_LOG: winPath(log) },
@@ -63,10 +50,14 @@ async function runOnce(folder, { withLoader }) {
     return (await readText(log)).includes('\nNavigate ') ? 'page' : null;
   });
   if (outcome === 'message') {
-    const message = await dismissMessage(screen.display, program);
+    const message = await dismissMessage(suite.screen.display, program);
     return { lines: null, message, status: await exitStatus(program) };
   }
-  await press(screen.display, await waitForWindow(screen.display, 'Tallimore'), 'alt+F4');
+  await press(
+    suite.screen.display,
+    await waitForWindow(suite.screen.display, 'Tallimore'),
+    'alt+F4',
+  );
   const status = await exitStatus(program);
   const lines = (await readText(log)).split('\n').filter(Boolean);
   return { lines, message: program.messages()[0] ?? null, status };
@@ -91,16 +82,16 @@ const cases = [
 describe("Microsoft's loader and the program's own route", () => {
   afterEach(async () => {
     await endLeftovers();
-    await forgetRuntimes(screen.display);
+    await forgetRuntimes(suite.screen.display);
   });
 
   for (const [index, { name, installs, started }] of cases.entries()) {
     test(`${name}: ${started === null ? 'both give the runtime message' : 'both start it alike'}`, async () => {
-      const folder = path.join(work, `case-${index}`);
+      const folder = path.join(suite.work, `case-${index}`);
       const runtimes = [];
       for (const [number, install] of installs.entries()) {
         const root = path.join(folder, `runtime-${number}`);
-        await installRuntime(screen.display, root, install);
+        await installRuntime(suite.screen.display, root, install);
         runtimes.push(root);
       }
       const loader = await runOnce(folder, { withLoader: true });

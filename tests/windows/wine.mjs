@@ -2,6 +2,7 @@
 // windows with xdotool. Paths and programs come from the environment that ctest sets
 // (tests/windows/CMakeLists.txt).
 import { spawn, execFile } from 'node:child_process';
+import { after, before } from 'node:test';
 import { copyFile, mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -260,3 +261,22 @@ export const RUNTIME_MESSAGE =
   'This app needs the Microsoft Edge WebView2 Runtime, which is built into Windows 11 and ' +
   'most Windows 10 PCs.\n\nDownload it free from:\n' +
   'https://developer.microsoft.com/microsoft-edge/webview2/';
+
+/**
+ * The fixture of a Wine test file: a private X screen and a work folder, made before its
+ * tests and, with every Wine process, ended after them. Both are set on the returned
+ * object once the tests run.
+ */
+export function wineSuite() {
+  const suite = { screen: null, work: null };
+  before(async () => {
+    suite.screen = await startDisplay();
+    suite.work = await tempFolder();
+  });
+  after(async () => {
+    await endWineProcesses();
+    await suite.screen?.stop();
+    if (suite.work) await removeFolder(suite.work);
+  });
+  return suite;
+}
