@@ -192,8 +192,10 @@ describe('the engine found beside the program', () => {
 
   test('only the page loads: the navigation lock and no external drops, before navigating', () => {
     const navigate = lines.findIndex((line) => line.startsWith('Navigate '));
-    assert.ok(lines.indexOf('add_NavigationStarting') < navigate, 'locked before navigating');
-    assert.ok(lines.indexOf('put_AllowExternalDrop 0') < navigate, 'drops off before navigating');
+    const lock = lines.indexOf('add_NavigationStarting');
+    const drops = lines.indexOf('put_AllowExternalDrop 0');
+    assert.ok(lock >= 0 && lock < navigate, 'locked before navigating');
+    assert.ok(drops >= 0 && drops < navigate, 'drops off before navigating');
     assert.deepEqual(
       lines.filter((line) => line.startsWith('NavigationStarting ')),
       [[pageUrl(setup), 0], ...navigations(setup)].map(
