@@ -17,6 +17,9 @@ function folderName(root, { bytes, length }) {
   return Buffer.from(name);
 }
 
+// A word for bash that stands for `text` exactly.
+const shellQuote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
+
 // The environment cannot carry bytes that are not UTF-8 from Node, so a small script sets
 // XDG_DATA_HOME and starts the program from a folder of its own.
 function starter(home, name) {
@@ -24,8 +27,8 @@ function starter(home, name) {
   const script = join(home.root, 'start.sh');
   writeFileSync(
     script,
-    `#!/bin/bash\ncd '${home.root}/cwd' || exit 9\n` +
-      `XDG_DATA_HOME='${home.root}/'$'${escaped}' exec '${e2e.PROBE}'\n`,
+    `#!/bin/bash\ncd ${shellQuote(`${home.root}/cwd`)} || exit 9\n` +
+      `XDG_DATA_HOME=${shellQuote(`${home.root}/`)}$'${escaped}' exec ${shellQuote(e2e.PROBE)}\n`,
   );
   chmodSync(script, 0o755);
   mkdirSync(join(home.root, 'cwd'));
@@ -36,8 +39,8 @@ async function startAndWait(script, home) {
   const app = new e2e.App(script, home.env);
   try {
     const [id] = await e2e.findWindows(home.env);
-    const loaded = await app.waitFor(/^loaded (.*)$/);
-    return { app, id, url: loaded[1] };
+    await app.waitFor(/^loaded /);
+    return { app, id };
   } catch (e) {
     app.kill();
     throw e;
@@ -79,16 +82,26 @@ describe('odd data folders', () => {
         const name = folderName(home.root, c);
         if (c.length) assert.equal(home.root.length + 1 + name.length, c.length);
         const script = starter(home, name);
-        let { app, id, url } = await startAndWait(script, home);
-        assert.match(url, c.url);
-        await e2e.typeElectricityRate(app, home.env, id, '0.2');
-        await e2e.closeWindow(home.env, id);
-        assert.equal((await app.exit()).code, 0);
-
-        ({ app, id } = await startAndWait(script, home));
-        assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
-        await e2e.closeWindow(home.env, id);
-        assert.equal((await app.exit()).code, 0);
+        const start = () => startAndWait(script, home);
+        await e2e.withProgram(
+          home,
+          async (app, id) => {
+            assert.match((await app.waitFor(/^loaded (.*)$/))[1], c.url);
+            await e2e.typeElectricityRate(app, home.env, id, '0.2');
+            await e2e.closeWindow(home.env, id);
+            assert.equal((await app.exit()).code, 0);
+          },
+          start,
+        );
+        await e2e.withProgram(
+          home,
+          async (app, id) => {
+            assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
+            await e2e.closeWindow(home.env, id);
+            assert.equal((await app.exit()).code, 0);
+          },
+          start,
+        );
 
         const data = Buffer.concat([Buffer.from(home.root + '/'), name]);
         assert.ok(
