@@ -31,6 +31,20 @@ describe('first start', () => {
 
   after(() => e2e.endShared({ app, display, home }));
 
+  // Runs `body` with the window at width × height, then gives it back its first size,
+  // however `body` ends, for the tests after it.
+  async function resized(width, height, body) {
+    const resize = (w, h) =>
+      e2e.tool('xdotool', ['windowsize', '--sync', String(id), String(w), String(h)], home.env);
+    try {
+      await resize(width, height);
+      await e2e.sleep(300);
+      await body();
+    } finally {
+      await resize(1120, 860);
+    }
+  }
+
   it('opens one window "Tallimore" whose client area is 1120 × 860, centred', async () => {
     assert.deepEqual(await e2e.findWindows(home.env), [id]);
     assert.deepEqual(await e2e.geometry(home.env, id), {
@@ -46,23 +60,21 @@ describe('first start', () => {
   it('is resizable and the page follows the new size', async () => {
     const hints = await e2e.property(home.env, id, 'WM_NORMAL_HINTS');
     assert.doesNotMatch(hints, /program specified maximum size/);
-    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '900', '700'], home.env);
-    await e2e.sleep(300);
-    assert.deepEqual(await app.evaluate('return [innerWidth, innerHeight]'), [900, 700]);
-    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '1120', '860'], home.env);
+    await resized(900, 700, async () => {
+      assert.deepEqual(await app.evaluate('return [innerWidth, innerHeight]'), [900, 700]);
+    });
   });
 
   it('can be made no smaller than 420 × 480, where the bill card still shows its full width', async () => {
     const hints = await e2e.property(home.env, id, 'WM_NORMAL_HINTS');
     assert.match(hints, /program specified minimum size: 420 by 480/);
-    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '420', '480'], home.env);
-    await e2e.sleep(300);
-    const fit = await app.evaluate(
-      "const card = document.querySelector('.card.summary').getBoundingClientRect(); " +
-        'return [innerWidth, document.documentElement.scrollWidth, card.left >= 0 && card.right <= innerWidth]',
-    );
-    assert.deepEqual(fit, [420, 420, true]);
-    await e2e.tool('xdotool', ['windowsize', '--sync', String(id), '1120', '860'], home.env);
+    await resized(420, 480, async () => {
+      const fit = await app.evaluate(
+        "const card = document.querySelector('.card.summary').getBoundingClientRect(); " +
+          'return [innerWidth, document.documentElement.scrollWidth, card.left >= 0 && card.right <= innerWidth]',
+      );
+      assert.deepEqual(fit, [420, 420, true]);
+    });
   });
 
   it('carries the icon and the class of its desktop entry', async () => {
