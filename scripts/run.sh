@@ -75,11 +75,29 @@ done
 cp "$work/shot.png" "$shot"
 echo "Tallimore is running; a screenshot of its window is at $(realpath "$shot")"
 
+# True once the program has ended, waiting up to $1 seconds for it.
+ended_within() {
+  for _ in $(seq $(($1 * 10))); do
+    kill -0 "$app_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Close it as a window manager's close button does (WM_DELETE_WINDOW). Should that
-# fail, SIGTERM: the program closes the same way on it.
+# fail, SIGTERM: the program closes the same way on it. (It may have ended already.)
 if ! close_window "$window"; then
   echo "run.sh: could not ask the window to close; sending SIGTERM instead" >&2
-  kill -TERM "$app_pid"
+  kill -TERM "$app_pid" 2>/dev/null || true
+fi
+# A program that ignores the close must not keep `make run` waiting for ever.
+if ! ended_within 10; then
+  echo "run.sh: Tallimore did not close within 10 s; sending SIGTERM" >&2
+  kill -TERM "$app_pid" 2>/dev/null || true
+  if ! ended_within 5; then
+    echo "run.sh: Tallimore did not end within 5 s of SIGTERM; sending SIGKILL" >&2
+    kill -KILL "$app_pid" 2>/dev/null || true
+  fi
 fi
 status=0
 wait "$app_pid" || status=$?
