@@ -23,14 +23,10 @@ build: deps
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
-# The program alone, with a progress line for each step. A .deb needs a few more packages
-# (the prerequisite inherits the package target's value).
-DEPS_PURPOSE = run
-package: DEPS_PURPOSE = package
-
+# The program alone, with a progress line for each step.
 program:
 	@echo "[1/2] Checking the Debian packages the program needs"
-	@bash scripts/install-deps.sh $(DEPS_PURPOSE)
+	@bash scripts/install-deps.sh run
 	@echo "[2/2] Building the program in $(BUILD_RUN)/"
 	@cmake -S . -B $(BUILD_RUN) -DCMAKE_BUILD_TYPE=Release -DTALLIMORE_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) --log-level=WARNING >/dev/null
@@ -48,7 +44,9 @@ install: program
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD_RUN)/install_manifest.txt -P cmake/uninstall.cmake
 
+# A .deb needs a few more packages, checked here: `make run package` builds the program once.
 package: program
+	@bash scripts/install-deps.sh package
 	cd $(BUILD_RUN) && cpack -G DEB
 
 windows: deps
@@ -59,7 +57,8 @@ windows: deps
 bench: build windows
 	@node bench/run.mjs $(BUILD) --windows-build $(BUILD_WIN)
 
-format: deps
+format:
+	@bash scripts/install-deps.sh format
 	@bash scripts/format.sh
 
 clean:

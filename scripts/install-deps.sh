@@ -2,6 +2,7 @@
 # Installs what Tallimore needs on Debian or Ubuntu, for one purpose:
 #   install-deps.sh run       build the program and start it (`make run`, `make install`)
 #   install-deps.sh package   that, and build a .deb (`make package`)
+#   install-deps.sh format    clang-format and the npm packages (`make format`)
 #   install-deps.sh test      everything: the above and every test (`make test`; the default)
 # Debian packages come through apt-get (only those missing); the tests' npm packages
 # come from the lockfile.
@@ -15,16 +16,19 @@ run_packages=(build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-de
   xvfb xdotool imagemagick libx11-protocol-perl)
 # CPack finds the package's dependencies with dpkg-shlibdeps (dpkg-dev) and file.
 package_packages=(dpkg-dev file)
-test_packages=(libgtest-dev nodejs npm chromium
+format_packages=(clang-format nodejs npm)
+test_packages=(libgtest-dev chromium
   xauth x11-utils xclip fonts-dejavu-core dbus-daemon procps
-  desktop-file-utils appstream lintian clang-format
+  desktop-file-utils appstream lintian
   g++-mingw-w64-x86-64 wine64)
 
 case $purpose in
   run) packages=("${run_packages[@]}") ;;
   package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
+  format) packages=("${format_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${format_packages[@]}"
+    "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|package|format|test]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -45,7 +49,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-[ "$purpose" = test ] || exit 0
+case $purpose in test | format) ;; *) exit 0 ;; esac
 
 # The page tests' browser driver needs Node.js 20 or newer.
 if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)'; then
