@@ -40,10 +40,11 @@ async function programFolder(name) {
 
 describe('no WebView2 runtime', () => {
   test('writes the page byte for byte, shows the runtime message, exits 0 once dismissed', async () => {
-    const exe = await programFolder('alone');
-    const local = path.join(suite.work, 'local app data');
+    // Blanks, & and ^ in every path handed to Wine's cmd.
+    const exe = await programFolder('alone & ^');
+    const local = path.join(suite.work, 'local app data & ^');
     // A loader in the current folder must not be taken for one beside the program.
-    const cwd = path.join(suite.work, 'elsewhere');
+    const cwd = path.join(suite.work, 'else where & ^');
     await mkdir(cwd);
     await copyFile(STANDIN, path.join(cwd, 'WebView2Loader.dll'));
     const log = path.join(suite.work, 'cwd-standin.log');

@@ -6,6 +6,7 @@ import { after, before } from 'node:test';
 import { copyFile, mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { startXvfb } from '../support/xvfb.mjs';
 
@@ -75,6 +76,9 @@ export async function wine(display, args) {
 
 const running = new Set();
 
+// program.bat's folder.
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+
 /**
  * Starts the program at `exe` with LocalAppData set to `localAppData` inside Wine (Wine
  * sets it itself at start; null leaves it empty) and, if given, the current folder `cwd`.
@@ -82,12 +86,14 @@ const running = new Set();
  * message boxes shown so far }.
  */
 export function startProgram({ display, exe = EXE, localAppData, cwd, env = {} }) {
-  const steps = [];
-  if (cwd) steps.push(`cd /d ${winPath(cwd)}`);
-  steps.push(`set LocalAppData=${localAppData == null ? '' : winPath(localAppData)}`);
-  steps.push(winPath(exe));
-  const child = spawn(WINE, ['cmd', '/c', steps.join('&& ')], {
-    env: wineEnvironment(display, env),
+  const paths = {
+    TALLIMORE_START_FOLDER: winPath(cwd ?? process.cwd()),
+    TALLIMORE_START_EXE: winPath(exe),
+  };
+  if (localAppData != null) paths.TALLIMORE_START_LOCAL = winPath(localAppData);
+  const child = spawn(WINE, ['cmd', '/c', 'program.bat'], {
+    cwd: HERE,
+    env: wineEnvironment(display, { ...env, ...paths }),
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let stderr = '';
