@@ -245,9 +245,10 @@ export async function measureStartup(
   } = {},
 ) {
   const root = mkdtempSync(join(tmpdir(), 'tallimore-bench-'));
-  const display = await startXvfb();
-  const silent = await startSilentServer();
+  let display, silent;
   try {
+    display = await startXvfb();
+    silent = await startSilentServer();
     const prepared = join(root, 'prepared');
     mkdirSync(prepared);
     const pageCopy = join(prepared, 'index.html');
@@ -282,8 +283,8 @@ export async function measureStartup(
     results.held.accepted = silent.accepted;
     return results;
   } finally {
-    await silent.close();
-    await display.stop();
+    await silent?.close();
+    await display?.stop();
     for (let attempt = 0; attempt < 20; attempt++) {
       try {
         rmSync(root, { recursive: true, force: true });
