@@ -15,8 +15,9 @@ describe('desktop integration', () => {
   // that undoes what it started), hands it to `body`, and closes it again.
   async function withProgram(setup, body) {
     const home = e2e.tempHome(display.display);
-    const undo = await setup?.(home);
+    let undo;
     try {
+      undo = await setup?.(home);
       await e2e.withProgram(home, async (app, id) => {
         await body(app, home, id);
         await e2e.closeWindow(home.env, id);

@@ -64,30 +64,37 @@ const BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Co
 
 export async function startPortal(colorScheme) {
   const dir = mkdtempSync(join(tmpdir(), 'tallimore-bus-'));
-  writeFileSync(join(dir, 'bus.conf'), BUS_CONFIG);
-  const bus = spawn(
-    'dbus-daemon',
-    [`--config-file=${join(dir, 'bus.conf')}`, '--nofork', '--nopidfile', '--print-address=1'],
-    { stdio: ['ignore', 'pipe', 'ignore'] },
-  );
-  const address = await firstLine(bus, bus.stdout, 'dbus-daemon');
-  const portal = spawn(FAKE_PORTAL, [String(colorScheme)], {
-    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  await firstLine(portal, portal.stdout, 'fake-portal');
-  return {
-    address,
-    stop: async () => {
-      for (const p of [portal, bus]) {
-        if (p.exitCode !== null || p.signalCode !== null) continue;
-        const gone = new Promise((r) => p.on('exit', r));
-        p.kill('SIGTERM');
-        await gone;
-      }
-      rmSync(dir, { recursive: true, force: true });
-    },
+  const started = [];
+  // Ends what has started, the portal before its bus; a start that fails ends it too.
+  const stop = async () => {
+    for (const p of started.reverse()) {
+      if (p.exitCode !== null || p.signalCode !== null) continue;
+      const gone = new Promise((r) => p.on('exit', r));
+      p.kill('SIGTERM');
+      await gone;
+    }
+    rmSync(dir, { recursive: true, force: true });
   };
+  try {
+    writeFileSync(join(dir, 'bus.conf'), BUS_CONFIG);
+    const bus = spawn(
+      'dbus-daemon',
+      [`--config-file=${join(dir, 'bus.conf')}`, '--nofork', '--nopidfile', '--print-address=1'],
+      { stdio: ['ignore', 'pipe', 'ignore'] },
+    );
+    started.push(bus);
+    const address = await firstLine(bus, bus.stdout, 'dbus-daemon');
+    const portal = spawn(FAKE_PORTAL, [String(colorScheme)], {
+      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    started.push(portal);
+    await firstLine(portal, portal.stdout, 'fake-portal');
+    return { address, stop };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
 }
 
 // A temporary home with its own XDG folders; `base` is where the program keeps its
