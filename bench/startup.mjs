@@ -17,49 +17,17 @@
 // answers, as a captive portal or a dead proxy does. Those starts wait for the first
 // paint only, and at most a bounded time, since the load may never finish.
 import { spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { processTree, readStat } from '../tests/support/proc.mjs';
 import { startXvfb } from '../tests/support/xvfb.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const LOAD_WAIT_MS = 30000;
 
 // ---- /proc -----------------------------------------------------------------
-
-function readStat(pid) {
-  try {
-    const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    // The command name may hold blanks and parentheses: the fields follow the last ')'.
-    const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
-    return { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) };
-  } catch {
-    return null; // gone meanwhile
-  }
-}
-
-// `root` and all its descendants that are alive now.
-export function processTree(root) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    const stat = readStat(name);
-    if (!stat) continue;
-    const list = children.get(stat.ppid) ?? [];
-    list.push(Number(name));
-    children.set(stat.ppid, list);
-  }
-  const tree = [];
-  const queue = [root];
-  while (queue.length) {
-    const pid = queue.shift();
-    if (!readStat(pid)) continue;
-    tree.push(pid);
-    queue.push(...(children.get(pid) ?? []));
-  }
-  return tree;
-}
 
 // Proportional set size in bytes (resident size where the kernel gives no PSS).
 export function memoryOf(pid) {

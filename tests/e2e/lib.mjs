@@ -1,10 +1,11 @@
 // Shared helpers of the end-to-end tests: a private X display, a temporary home, the
 // program under test with its probe channel, and the X tools that look at its windows.
 import { execFile, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { processTree } from '../support/proc.mjs';
 import { startXvfb } from '../support/xvfb.mjs';
 
 const run = promisify(execFile);
@@ -404,29 +405,8 @@ export async function typeElectricityRate(app, env, id, value) {
   }
 }
 
-// Process ids of every live descendant of `pid`, read from /proc.
-function descendants(pid) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    let stat;
-    try {
-      stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-    } catch {
-      continue; // gone meanwhile
-    }
-    // The command name may hold blanks and parentheses: the fields follow the last ')'.
-    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    children.set(ppid, [...(children.get(ppid) ?? []), Number(name)]);
-  }
-  const found = [];
-  for (let queue = [pid]; queue.length;) {
-    const next = children.get(queue.shift()) ?? [];
-    found.push(...next);
-    queue.push(...next);
-  }
-  return found;
-}
+// Process ids of every live descendant of `pid`.
+const descendants = (pid) => processTree(pid).slice(1);
 
 // Process ids of the descendants of `pid` whose command line contains `name`.
 export function children(pid, name) {

@@ -34,7 +34,7 @@ export function winPath(unixPath) {
   return 'Z:' + path.resolve(unixPath).replaceAll('/', '\\');
 }
 
-export async function tempFolder(prefix = 'tallimore-win-') {
+async function tempFolder(prefix = 'tallimore-win-') {
   return mkdtemp(path.join(tmpdir(), prefix));
 }
 
@@ -52,7 +52,7 @@ export async function waitFor(what, probe, timeout = 30000) {
 }
 
 /** A private X server; resolves to { display, stop }. */
-export function startDisplay() {
+function startDisplay() {
   return startXvfb(SCREEN);
 }
 
@@ -133,7 +133,7 @@ function messageTexts(stderr) {
 }
 
 /** Ends every Windows process of the test prefix (what a failed test left running). */
-export async function endWineProcesses() {
+async function endWineProcesses() {
   await run(WINESERVER, ['-k'], { env: { ...process.env, WINEPREFIX } }).catch(() => {});
   running.clear();
 }
@@ -259,7 +259,7 @@ export async function readText(file) {
   }
 }
 
-export async function removeFolder(folder) {
+async function removeFolder(folder) {
   await rm(folder, { recursive: true, force: true });
 }
 
