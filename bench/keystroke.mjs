@@ -29,9 +29,8 @@
 // within one and a half frame intervals of the event (a frame of its own comes at most
 // one interval after any moment; the half absorbs scheduling on a busy machine, and a
 // handler that overruns the frame does not fit). A keystroke passing both is painted in
-// the next frame. The
-// "change" events that the keystrokes fire besides are counted too: where a keystroke
-// fires both, the page's handlers run twice for it.
+// the next frame. The "change" events that the keystrokes fire besides are counted too:
+// where a keystroke fires both, the page's handlers run twice for it.
 import { launchBrowser, openPage } from '../tests/page/browser.mjs';
 
 export const WINDOW = { width: 1120, height: 860 };

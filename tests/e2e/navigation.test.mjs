@@ -10,10 +10,10 @@ import { after, before, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
 const stored = 'return [location.href, JSON.stringify(localStorage)]';
-const escape = (text) => text.replace(/[.?*+^$[\]\\(){}|/-]/g, '\\$&');
+const escapeRegExp = (text) => text.replace(/[.?*+^$[\]\\(){}|/-]/g, '\\$&');
 
 describe('the view stays on the page', () => {
-  let display, home, server, requests, local, web, app, id, before_;
+  let display, home, server, requests, local, web, app, id, startState;
 
   before(async () => {
     display = await e2e.startDisplay();
@@ -32,7 +32,7 @@ describe('the view stays on the page', () => {
     local = pathToFileURL(file).href;
     ({ app, id } = await e2e.startLoaded(home));
     await e2e.typeElectricityRate(app, home.env, id, '0.31');
-    before_ = await app.evaluate(stored);
+    startState = await app.evaluate(stored);
   });
 
   after(async () => {
@@ -46,7 +46,7 @@ describe('the view stays on the page', () => {
     requests.length = 0;
     await act();
     await e2e.sleep(1000); // time for a navigation to land
-    assert.deepEqual(await app.evaluate(stored), before_);
+    assert.deepEqual(await app.evaluate(stored), startState);
     assert.equal(await app.evaluate(e2e.electricityRate), '0.31');
     assert.deepEqual(requests, []);
     assert.equal(app.lines.filter((l) => l.startsWith('loaded ')).length, 1, 'page loaded again');
@@ -81,7 +81,7 @@ describe('the view stays on the page', () => {
         staysAfter(async () => {
           const uri = kind === 'file' ? local : web;
           await act(uri);
-          await app.waitFor(new RegExp(`^navigation refused ${escape(uri)}$`));
+          await app.waitFor(new RegExp(`^navigation refused ${escapeRegExp(uri)}$`));
         }));
 
   for (const kind of ['file', 'web'])

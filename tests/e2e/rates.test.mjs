@@ -57,7 +57,7 @@ describe('the page engine dying', () => {
         await e2e.typeElectricityRate(app, home.env, id, '0.25');
         const edited = await app.evaluate(readBack);
         // SIGKILL: the engine's JavaScript runtime handles SIGSEGV itself.
-        const engines = await e2e.children(app.proc.pid, 'WebKitWebProcess');
+        const engines = e2e.children(app.proc.pid, 'WebKitWebProcess');
         assert.equal(engines.length, 1);
         const loads = app.lines.filter((l) => l.startsWith('loaded ')).length;
         process.kill(engines[0], 'SIGKILL');

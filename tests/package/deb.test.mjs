@@ -88,15 +88,20 @@ describe('Debian package', () => {
   it('starts the installed program, which shows the page and closes cleanly', async () => {
     const display = await e2e.startDisplay();
     const home = e2e.tempHome(display.display);
-    const app = new e2e.App(join(root, 'usr/bin/tallimore'), home.env);
+    const installed = (h) => ({ app: new e2e.App(join(root, 'usr/bin/tallimore'), h.env) });
     try {
-      const [id] = await e2e.findWindows(home.env);
-      assert.deepEqual(readFileSync(join(home.app, 'app/index.html')), readFileSync(PAGE));
-      await waitForDrawnPage(home.env, id, home.root);
-      await e2e.closeWindow(home.env, id);
-      assert.deepEqual(await app.exit(), { code: 0, signal: null });
+      await e2e.withProgram(
+        home,
+        async (app) => {
+          const [id] = await e2e.findWindows(home.env);
+          assert.deepEqual(readFileSync(join(home.app, 'app/index.html')), readFileSync(PAGE));
+          await waitForDrawnPage(home.env, id, home.root);
+          await e2e.closeWindow(home.env, id);
+          assert.deepEqual(await app.exit(), { code: 0, signal: null });
+        },
+        installed,
+      );
     } finally {
-      app.kill();
       await display.stop();
       await home.remove();
     }

@@ -1,7 +1,6 @@
 // Small readers and writers for the calculator page, shared by the page tests.
 import assert from 'node:assert/strict';
 
-/** Sets a field's text and fires "input" then "change", as an edit by the user does. */
 // The invoice's rate keys in the editor's order, and the nine charge amounts of the
 // page as shipped (its own dates and usages, invoice rates).
 export const RATE_KEYS = [
@@ -28,6 +27,7 @@ export const SHIPPED_AMOUNTS = [
   '$12.54',
 ];
 
+/** Sets a field's text and fires "input" then "change", as an edit by the user does. */
 export function setField(page, id, value) {
   return page.evaluate(
     ([fieldId, text]) => {
