@@ -380,9 +380,10 @@ public:
       return std::make_unique<NothingToShow>();
     case InstanceGuard::Lock::unavailable: {
       // Without the lock a second start would open the profile too. The lock lives in
-      // the profile's folder, which could not be written.
+      // the app folder next to the profile; the message names the page folder, as every
+      // other write failure does.
       const std::string &profile = settings.userDataFolder;
-      msg(writeFailedMessage(std::string_view(profile).substr(0, profile.rfind('/'))));
+      msg(writeFailedMessage(profile.substr(0, profile.rfind('/') + 1) + pageFolderName));
       return std::make_unique<NothingToShow>();
     }
     }

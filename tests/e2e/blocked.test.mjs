@@ -88,3 +88,33 @@ describe('Tallimore folder read-only, with no lock file yet', () => {
       readOnlyFolder,
     ));
 });
+
+describe('single-instance lock blocked by a folder', () => {
+  let display, home;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+    mkdirSync(join(home.app, 'webview.lock'), { recursive: true });
+  });
+
+  after(async () => {
+    await display?.stop();
+    await home?.remove();
+  });
+
+  it('names the page folder in the write message, as every other write failure does', () =>
+    e2e.withProgram(
+      home,
+      async (app) => {
+        const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
+        assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
+        await e2e.findWindows(home.env);
+        await e2e.sleep(200);
+        await e2e.tool('xdotool', ['key', 'Return'], home.env);
+        assert.deepEqual(await app.exit(), { code: 0, signal: null });
+        assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+      },
+      e2e.startProbe,
+    ));
+});
