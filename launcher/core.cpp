@@ -31,8 +31,9 @@ bool isFullPath(std::string_view path, PathStyle style) {
     return !path.empty() && path.front() == '/';
   const bool drive =
       path.size() >= 3 && isDriveLetter(path[0]) && path[1] == ':' && isSeparator(path[2], style);
-  const bool network =
-      path.size() >= 2 && isSeparator(path[0], style) && isSeparator(path[1], style);
+  // "\\" needs a server name after it to name anything.
+  const bool network = path.size() >= 3 && isSeparator(path[0], style) &&
+                       isSeparator(path[1], style) && !isSeparator(path[2], style);
   return drive || network;
 }
 

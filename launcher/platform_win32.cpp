@@ -31,8 +31,6 @@ std::wstring toWide(std::string_view utf8) {
   return wide;
 }
 
-namespace {
-// UTF-16 to UTF-8; empty when the text holds a lone surrogate (no full path then).
 std::string toUtf8(std::wstring_view wide) {
   if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX))
     return {};
@@ -47,6 +45,7 @@ std::string toUtf8(std::wstring_view wide) {
   return utf8;
 }
 
+namespace {
 // A text the system copies into a buffer. `get(size, buffer)` returns the text's length,
 // or, when the buffer is too small, the size it needs (terminator included), or 0.
 template <typename Get> std::string systemText(Get get) {
