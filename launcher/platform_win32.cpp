@@ -46,6 +46,17 @@ std::string toUtf8(std::wstring_view wide) {
 }
 
 namespace {
+// A whole number in decimal; std::to_wstring would bring in the C runtime's wide
+// formatted printing, about 11 KB of the executable.
+std::wstring decimal(unsigned long value) {
+  std::wstring digits;
+  do {
+    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
+
 // A text the system copies into a buffer. `get(size, buffer)` returns the text's length,
 // or, when the buffer is too small, the size it needs (terminator included), or 0.
 template <typename Get> std::string systemText(Get get) {
@@ -108,12 +119,12 @@ bool writePage(const AppPaths &paths, std::string_view bytes) {
   // or a crash never leaves half a page, and a hard link is never written through.
   // Only a name nothing stands at is taken, and a link left there is never followed; one
   // left by an earlier run that had the same process id is stepped over.
-  const std::wstring stem = toWide(paths.pageFolder) + L"\\.index.html-" +
-                            std::to_wstring(::GetCurrentProcessId()) + L"-";
+  const std::wstring stem =
+      toWide(paths.pageFolder) + L"\\.index.html-" + decimal(::GetCurrentProcessId()) + L"-";
   std::wstring temporary;
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = stem + std::to_wstring(attempt);
+    temporary = stem + decimal(static_cast<unsigned long>(attempt));
     handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
