@@ -31,8 +31,9 @@ bool isFullPath(std::string_view path, PathStyle style) {
     return !path.empty() && path.front() == '/';
   const bool drive =
       path.size() >= 3 && isDriveLetter(path[0]) && path[1] == ':' && isSeparator(path[2], style);
-  const bool network =
-      path.size() >= 2 && isSeparator(path[0], style) && isSeparator(path[1], style);
+  // "\\" needs a server name after it to name anything.
+  const bool network = path.size() >= 3 && isSeparator(path[0], style) &&
+                       isSeparator(path[1], style) && !isSeparator(path[2], style);
   return drive || network;
 }
 
@@ -43,12 +44,12 @@ std::string normalisePath(std::string_view path, PathStyle style) {
   std::string root;
   std::size_t fixed = 0;
   if (style == PathStyle::Windows && path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') {
-    root = path.substr(0, 2);
+    root = {path[0], ':'};
     path.remove_prefix(2);
     if (!path.empty() && isSeparator(path.front(), style))
       root += separator;
   } else if (style == PathStyle::Windows && isFullPath(path, style)) {
-    root = {separator, separator};
+    root.assign(2, separator);
     fixed = 2;
   } else if (!path.empty() && isSeparator(path.front(), style)) {
     root = separator;

@@ -13,7 +13,9 @@ namespace tallimore {
 extern const PathStyle nativePathStyle;
 
 // The base folder B, looked up in the environment (see chooseWindowsBase and
-// chooseXdgBase in core.hpp for the rules). Empty when no full path can be found.
+// chooseXdgBase in core.hpp for the rules). On POSIX always a full path (the temporary
+// folder at worst); on Windows it may be empty or relative when LocalAppData and the
+// temporary folder give no full path, and writePage then refuses it.
 std::string baseFolder();
 
 // Whether the engine can open the page and keep its profile under these paths. A folder

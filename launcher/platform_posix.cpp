@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,12 +69,14 @@ bool pageReplaceable(const Fd &pageFolder) {
          ::faccessat(pageFolder.get(), pageFileName, W_OK, AT_EACCESS) == 0;
 }
 
-// A new file beside the page, named ".index.html-" and random letters.
+// A new file beside the page, named ".index.html-<pid>-<attempt>". Only this account can
+// write into the folder, so a predictable name is safe; one left by an earlier run that
+// had the same process id is stepped over.
 std::pair<Fd, std::string> newTemporaryFile(const Fd &folder) {
-  std::random_device entropy;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, ".%s-%08x", pageFileName, entropy());
+    char name[48];
+    std::snprintf(name, sizeof name, ".%s-%ld-%d", pageFileName, static_cast<long>(::getpid()),
+                  attempt);
     Fd file(
         ::openat(folder.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.valid() || errno != EEXIST)

@@ -1,8 +1,9 @@
 // Windows side of the launcher outside the window host: LocalAppData and the temporary
 // folder read through the wide Win32 calls (the C runtime's environment is converted
 // through the ANSI code page, which loses letters of many user names), folders, and the
-// page written to a new file that then replaces the old one, never through a reparse
-// point (symbolic link or junction). Paths are UTF-8 in the core and UTF-16 here.
+// page written to a new file that then replaces the old one. Neither the page file nor the
+// new file is written through a reparse point (symbolic link or junction); the folders
+// above them are taken as they are. Paths are UTF-8 in the core and UTF-16 here.
 #include "platform.hpp"
 #include "win32/utf16.hpp"
 
@@ -30,8 +31,6 @@ std::wstring toWide(std::string_view utf8) {
   return wide;
 }
 
-namespace {
-// UTF-16 to UTF-8; empty when the text holds a lone surrogate (no full path then).
 std::string toUtf8(std::wstring_view wide) {
   if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX))
     return {};
@@ -44,6 +43,18 @@ std::string toUtf8(std::wstring_view wide) {
   ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), units, utf8.data(), length,
                         nullptr, nullptr);
   return utf8;
+}
+
+namespace {
+// A whole number in decimal; std::to_wstring would bring in the C runtime's wide
+// formatted printing, about 11 KB of the executable.
+std::wstring decimal(unsigned long value) {
+  std::wstring digits;
+  do {
+    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
+    value /= 10;
+  } while (value != 0);
+  return digits;
 }
 
 // A text the system copies into a buffer. `get(size, buffer)` returns the text's length,
@@ -106,11 +117,19 @@ bool writePage(const AppPaths &paths, std::string_view bytes) {
 
   // The page is written whole to a new file and then moved over the old one: a full disk
   // or a crash never leaves half a page, and a hard link is never written through.
-  std::wstring temporary = toWide(paths.pageFolder) + L"\\.index.html-";
-  for (DWORD id = ::GetCurrentProcessId(); id != 0; id >>= 4) // this process's own name
-    temporary += L"0123456789abcdef"[id & 0xF];
-  const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Only a name nothing stands at is taken, and a link left there is never followed; one
+  // left by an earlier run that had the same process id is stepped over.
+  const std::wstring stem =
+      toWide(paths.pageFolder) + L"\\.index.html-" + decimal(::GetCurrentProcessId()) + L"-";
+  std::wstring temporary;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = stem + decimal(static_cast<unsigned long>(attempt));
+    handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+      return false;
+  }
   if (handle == INVALID_HANDLE_VALUE)
     return false;
   bool ok = ::GetFileType(handle) == FILE_TYPE_DISK;

@@ -110,11 +110,6 @@ class GtkWebView final : public WebView {
 public:
   GtkWebView(const WindowSettings &settings, std::unique_ptr<InstanceGuard> guard)
       : guard_(std::move(guard)) {
-    if (!settings.debug) {
-      // WebKit opens a remote inspector to anyone who sets these; debug off means none.
-      g_unsetenv("WEBKIT_INSPECTOR_SERVER");
-      g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
-    }
     const std::string &data = settings.userDataFolder;
     const std::string cache = settings.userDataFolder + "/cache";
     WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
@@ -385,9 +380,10 @@ public:
       return std::make_unique<NothingToShow>();
     case InstanceGuard::Lock::unavailable: {
       // Without the lock a second start would open the profile too. The lock lives in
-      // the profile's folder, which could not be written.
+      // the app folder next to the profile; the message names the page folder, as every
+      // other write failure does.
       const std::string &profile = settings.userDataFolder;
-      msg(writeFailedMessage(std::string_view(profile).substr(0, profile.rfind('/'))));
+      msg(writeFailedMessage(profile.substr(0, profile.rfind('/') + 1) + pageFolderName));
       return std::make_unique<NothingToShow>();
     }
     }
@@ -416,6 +412,10 @@ public:
 } // namespace
 
 std::unique_ptr<Host> makePlatformHost() {
+  // WebKit opens a remote inspector to anyone who sets these. Cleared before GTK or GLib's
+  // D-Bus start threads: changing the environment is not safe once another thread runs.
+  g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+  g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   continueInOwnSession();
   return std::make_unique<GtkHost>();
 }

@@ -16,8 +16,10 @@ constexpr int passedOn[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t program = 0; // the child's process id, once forked
 
 void passOn(int signal) {
+  const int savedErrno = errno; // the interrupted waitpid reads it
   if (program > 0)
     kill(program, signal);
+  errno = savedErrno;
 }
 
 // The starting process: waits for the program and ends the same way it did.
@@ -29,6 +31,13 @@ void passOn(int signal) {
   action.sa_flags = SA_RESTART;
   for (const int signal : passedOn)
     sigaction(signal, &action, nullptr);
+  // Wait for the end without reaping, so the process id cannot be reused while the handler
+  // may still send to it; reap only once the handler has nothing to send to.
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0)
+    if (errno != EINTR)
+      _exit(EXIT_FAILURE);
+  program = 0;
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
     if (errno != EINTR)

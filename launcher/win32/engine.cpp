@@ -1,5 +1,8 @@
 #include "engine.hpp"
 
+#include "core.hpp"
+#include "win32/utf16.hpp"
+
 #include <array>
 #include <string>
 
@@ -27,14 +30,6 @@ bool isFile(const std::wstring &path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// A full path: a drive letter with a root (C:\...) or a network path (\\server\...).
-bool isFullPath(const std::wstring &path) {
-  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  if (path.size() >= 3 && path[1] == L':' && separator(path[2]))
-    return true;
-  return path.size() >= 3 && separator(path[0]) && separator(path[1]);
-}
-
 // The folder of the running executable, with a trailing backslash; empty if unknown.
 std::wstring executableFolder() {
   std::wstring path(MAX_PATH, L'\0');
@@ -54,7 +49,7 @@ std::wstring executableFolder() {
 
 // A function exported by the library at the full path `path`, loading it if needed.
 template <typename Function> Function exportedFunction(const std::wstring &path, const char *name) {
-  if (!isFullPath(path) || !isFile(path))
+  if (!isFullPath(toUtf8(path), PathStyle::Windows) || !isFile(path))
     return nullptr;
   const HMODULE module = LoadLibraryW(path.c_str());
   if (module == nullptr)

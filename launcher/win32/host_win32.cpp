@@ -164,7 +164,8 @@ private:
   void focusEngine();
   void closeEngine();
   void engineFailed();
-  bool lockNavigation();
+  bool keepToPage();
+  void refuseExternalDrops();
 
   const BOOL debug_;
   const bool autoFocus_;
@@ -340,8 +341,9 @@ void Win32WebView::controllerCreated(HRESULT result, ICoreWebView2Controller *co
   if (FAILED(controller->get_CoreWebView2(webView_.put())) || !webView_ ||
       FAILED(webView_->get_Settings(settings.put())) || !settings ||
       FAILED(settings->put_AreDefaultContextMenusEnabled(debug_)) ||
-      FAILED(settings->put_AreDevToolsEnabled(debug_)) || !lockNavigation())
+      FAILED(settings->put_AreDevToolsEnabled(debug_)) || !keepToPage())
     ExitProcess(1); // a view without its settings is no view to show
+  refuseExternalDrops();
   fitEngine();
   // The window was activated before the engine existed; give the engine that focus now.
   if (autoFocus_ && GetActiveWindow() == window_)
@@ -353,18 +355,20 @@ void Win32WebView::controllerCreated(HRESULT result, ICoreWebView2Controller *co
   }
 }
 
-bool Win32WebView::lockNavigation() {
+// Every navigation goes past the handler, which lets only the page's own address through.
+bool Win32WebView::keepToPage() {
   EventRegistrationToken token{};
-  if (FAILED(webView_->add_NavigationStarting(handler_, &token)))
-    return false;
-  // Where the runtime offers it, a file or link dropped on the view is not even offered
-  // to the page (older runtimes: refused as a navigation).
+  return SUCCEEDED(webView_->add_NavigationStarting(handler_, &token));
+}
+
+// Where the runtime offers it, a file or link dropped on the view is not even offered to
+// the page (older runtimes: refused as a navigation by the handler).
+void Win32WebView::refuseExternalDrops() {
   ComRef<ICoreWebView2Controller4> dropControl;
   if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller4,
                                             reinterpret_cast<void **>(dropControl.put()))) &&
       dropControl)
     dropControl->put_AllowExternalDrop(FALSE);
-  return true;
 }
 
 bool Win32WebView::mayNavigateTo(const wchar_t *url) const {

@@ -19,7 +19,7 @@ using CreateEnvironmentWithOptions = decltype(&::CreateCoreWebView2EnvironmentWi
 inline constexpr char createEnvironmentInternalExport[] =
     "CreateWebViewEnvironmentWithOptionsInternal";
 using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE *)(
-    bool unknownFlag, int runtimeKind, PCWSTR userDataFolder,
+    bool alwaysTrue, int runtimeKind, PCWSTR userDataFolder,
     ICoreWebView2EnvironmentOptions *environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler);
 

@@ -5,6 +5,20 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
+// What every blocked start must do: name the page folder in the write message, end with
+// status 0 once Return dismisses it, and never make a view. `inspect` sees the dialog.
+async function expectWriteMessage(home, app, inspect = async () => {}) {
+  const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
+  assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
+  const [dialog] = await e2e.findWindows(home.env);
+  await inspect(dialog);
+  // It has the keyboard focus: Return presses OK.
+  await e2e.sleep(200);
+  await e2e.tool('xdotool', ['key', 'Return'], home.env);
+  assert.deepEqual(await app.exit(), { code: 0, signal: null });
+  assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+}
+
 describe('page folder blocked by a file', () => {
   let display, home;
 
@@ -24,22 +38,18 @@ describe('page folder blocked by a file', () => {
     await e2e.withProgram(
       home,
       async (app) => {
-        const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
-        assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
-        const [dialog] = await e2e.findWindows(home.env);
-        assert.match(
-          await e2e.property(home.env, dialog, '_NET_WM_WINDOW_TYPE'),
-          /_NET_WM_WINDOW_TYPE_DIALOG/,
-        );
-        assert.match(await e2e.property(home.env, dialog, '_NET_WM_STATE'), /_NET_WM_STATE_MODAL/);
-        const g = await e2e.geometry(home.env, dialog);
-        assert.ok(g.width < 1120 && g.height < 860, `dialog is ${g.width}x${g.height}`);
-        // It has the keyboard focus: Return presses OK, and the program ends with status
-        // 0, never having made a view.
-        await e2e.sleep(200);
-        await e2e.tool('xdotool', ['key', 'Return'], home.env);
-        assert.deepEqual(await app.exit(), { code: 0, signal: null });
-        assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+        await expectWriteMessage(home, app, async (dialog) => {
+          assert.match(
+            await e2e.property(home.env, dialog, '_NET_WM_WINDOW_TYPE'),
+            /_NET_WM_WINDOW_TYPE_DIALOG/,
+          );
+          assert.match(
+            await e2e.property(home.env, dialog, '_NET_WM_STATE'),
+            /_NET_WM_STATE_MODAL/,
+          );
+          const g = await e2e.geometry(home.env, dialog);
+          assert.ok(g.width < 1120 && g.height < 860, `dialog is ${g.width}x${g.height}`);
+        });
         assert.ok(!existsSync(join(home.app, 'webview')), 'the engine made a profile');
       },
       e2e.startProbe,
@@ -76,15 +86,33 @@ describe('Tallimore folder read-only, with no lock file yet', () => {
     e2e.withProgram(
       home,
       async (app) => {
-        const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
-        assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
-        await e2e.findWindows(home.env);
-        await e2e.sleep(200);
-        await e2e.tool('xdotool', ['key', 'Return'], home.env);
-        assert.deepEqual(await app.exit(), { code: 0, signal: null });
-        assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
+        await expectWriteMessage(home, app);
         assert.ok(!existsSync(join(home.app, 'webview.lock')), 'a lock file appeared');
       },
       readOnlyFolder,
+    ));
+});
+
+describe('single-instance lock blocked by a folder', () => {
+  let display, home;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+    mkdirSync(join(home.app, 'webview.lock'), { recursive: true });
+  });
+
+  after(async () => {
+    await display?.stop();
+    await home?.remove();
+  });
+
+  it('names the page folder in the write message, as every other write failure does', () =>
+    e2e.withProgram(
+      home,
+      async (app) => {
+        await expectWriteMessage(home, app);
+      },
+      e2e.startProbe,
     ));
 });

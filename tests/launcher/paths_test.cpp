@@ -63,6 +63,8 @@ TEST(BaseFolder, LocalAppDataTable) {
       {"above the drive's root", R"(D:\..\a)", temp, R"(D:\a)"},
       {"drive root", "D:\\", temp, "D:\\"},
       {"network path", R"(\\srv\share\ann\)", temp, R"(\\srv\share\ann)"},
+      {"network prefix without a server", R"(\\)", temp, R"(C:\Users\ann\AppData\Local\Temp)"},
+      {"network prefix then a root", R"(\\\x)", temp, R"(C:\Users\ann\AppData\Local\Temp)"},
       {"network path keeps server and share", R"(\\srv\share\..\..\x)", temp, R"(\\srv\share\x)"},
       {"non-ASCII user name", "C:\\Users\\\xC5\x81ukasz \xE7\x8E\x8B\\AppData\\Local", temp,
        "C:\\Users\\\xC5\x81ukasz \xE7\x8E\x8B\\AppData\\Local"},

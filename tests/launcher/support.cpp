@@ -137,9 +137,12 @@ ChildResult runInChild(const std::function<std::string()> &body, bool asNobody) 
   }
   ::close(fds[0]);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited;
+  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+  if (waited < 0) {
+    result.error = std::string("waitpid failed: ") + std::strerror(errno);
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     result.completed = true;
     result.output = text;
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == childCouldNotDrop) {
