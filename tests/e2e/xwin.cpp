@@ -26,7 +26,12 @@ int closeWindow(Display *display, Window window) {
   return 0;
 }
 
+// A window may vanish between the listing and the look at it: it is then simply not
+// viewable, not a failure of the listing.
+int ignoreError(Display *, XErrorEvent *) { return 0; }
+
 int listViewable(Display *display) {
+  XSetErrorHandler(ignoreError);
   Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display, root, &root, &parent, &children, &count))
