@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { processTree } from '../support/proc.mjs';
+import { processTree, untilGone } from '../support/proc.mjs';
 import { startXvfb } from '../support/xvfb.mjs';
 
 const run = promisify(execFile);
@@ -242,16 +242,22 @@ export class App {
   }
 
   // Kills the program at once, with every process it started: the program proper runs
-  // in a child of the started process, in a session of its own.
+  // in a child of the started process, in a session of its own. `exited` then waits for
+  // all of them, so that the program's window is gone too when it resolves.
   kill() {
     if (this.status) return;
-    for (const pid of [...descendants(this.proc.pid), this.proc.pid]) {
+    const pids = [...descendants(this.proc.pid), this.proc.pid];
+    for (const pid of pids) {
       try {
         process.kill(pid, 'SIGKILL');
       } catch {
         // gone meanwhile
       }
     }
+    this.exited = this.exited.then(async (status) => {
+      await untilGone(pids);
+      return status;
+    });
   }
 }
 
@@ -289,6 +295,21 @@ export async function findWindows(env, title = TITLE) {
       if (!/BadWindow/.test(e.stderr ?? '') || Date.now() > deadline) throw e;
       await sleep(50);
     }
+  }
+}
+
+// Waits (at most WAIT_MS) until no visible window is named `title`. The X server takes
+// down a killed program's window only once it notices the connection has gone, so an
+// earlier program's window can outlive its process for a moment.
+export async function untilNoWindow(env, title = TITLE) {
+  const deadline = Date.now() + WAIT_MS;
+  while (Date.now() < deadline) {
+    try {
+      await tool('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], env);
+    } catch (e) {
+      if (e.code === 1 && !e.stderr) return; // no such window
+    }
+    await sleep(50);
   }
 }
 
@@ -352,6 +373,7 @@ export async function replaceText(env, text) {
 // Starts the probe build on `home`, waits for its window and the loaded page. A start
 // that fails leaves nothing running.
 export async function startLoaded(home, options) {
+  await untilNoWindow(home.env);
   const app = App.probe(home, options);
   try {
     const ids = await findWindows(home.env);

@@ -1,14 +1,14 @@
 // The process tree as /proc shows it, for the tests and the benchmarks.
 import { readdirSync, readFileSync } from 'node:fs';
 
-// The parent and the processor time (user + system, in clock ticks) of `pid`; null once
-// it is gone.
+// The state letter, the parent and the processor time (user + system, in clock ticks)
+// of `pid`; null once it is gone.
 export function readStat(pid) {
   try {
     const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
     // The command name may hold blanks and parentheses: the fields follow the last ')'.
     const f = text.slice(text.lastIndexOf(')') + 2).split(' ');
-    return { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) };
+    return { state: f[0], ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) };
   } catch {
     return null; // gone meanwhile
   }
@@ -34,4 +34,17 @@ export function processTree(root) {
     queue.push(...(children.get(pid) ?? []));
   }
   return tree;
+}
+
+// Resolves once none of `pids` runs any more (a zombie has already closed its files and
+// its display connection), or after `timeoutMs`.
+export async function untilGone(pids, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  const running = (pid) => {
+    const stat = readStat(pid);
+    return stat !== null && stat.state !== 'Z';
+  };
+  while (pids.some(running) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
 }
