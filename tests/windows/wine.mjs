@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { sleep, until as waitFor } from '../support/until.mjs';
 import { startXvfb } from '../support/xvfb.mjs';
 
 const run = promisify(execFile);
@@ -38,18 +39,7 @@ async function tempFolder(prefix = 'tallimore-win-') {
   return mkdtemp(path.join(tmpdir(), prefix));
 }
 
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** Polls `probe` until it returns something truthy; fails after `timeout` ms. */
-export async function waitFor(what, probe, timeout = 30000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
+export { sleep, waitFor };
 
 /** A private X server; resolves to { display, stop }. */
 function startDisplay() {
