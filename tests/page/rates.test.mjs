@@ -1,7 +1,7 @@
 // The rate table: editor, stored rates (exact text, loading rules), Reset, failing storage.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { pageSuite } from './browser.mjs';
+import { evaluateWith, pageSuite } from './browser.mjs';
 import { RATE_KEYS, assertBreakdownMatchesCard, readCard, typeInto, visibleText } from './card.mjs';
 
 const KEY = 'ostrelle-rates';
@@ -169,8 +169,54 @@ describe('stored rates at start', () => {
     ],
     ['a negative and a zero rate', '{"elec":-0.1,"gstRate":0}', { elec: '-0.1', gstRate: '0' }],
   ];
-  for (const [name, text, changed] of CASES) {
-    test(name, async () => {
+  // Every case through the page's own loading, in one evaluation: the rates it reads
+  // (as the editor shows them), the stored text left alone, and no object polluted.
+  test('the table of stored texts, read by the page', async () => {
+    await withPage(async ({ page }) => {
+      const results = await evaluateWith(
+        page,
+        ['loadRates', 'RATES_KEY'],
+        (loadRates, RATES_KEY, texts) =>
+          texts.map((text) => {
+            localStorage.setItem(RATES_KEY, text);
+            try {
+              const live = loadRates();
+              return {
+                values: Object.keys(live).map((k) => String(live[k].v)),
+                numbers: Object.values(live).every((r) => typeof r.v === 'number'),
+                stored: localStorage.getItem(RATES_KEY),
+                polluted: {}.elec !== undefined || {}.v !== undefined || {}.svcFee !== undefined,
+                toStringOk: typeof {}.toString === 'function',
+              };
+            } finally {
+              localStorage.removeItem(RATES_KEY);
+            }
+          }),
+        CASES.map(([, text]) => text),
+      );
+      CASES.forEach(([name, text, changed], i) =>
+        assert.deepEqual(
+          results[i],
+          {
+            values: RATE_KEYS.map((k, j) => changed[k] ?? INVOICE[j]),
+            numbers: true,
+            stored: text,
+            polluted: false,
+            toStringOk: true,
+          },
+          name,
+        ),
+      );
+    });
+  });
+
+  // Two real starts on a stored text: one the page takes a rate from, one it ignores.
+  const STARTS = [
+    ['markup in a member', '{"elec":"<img src=x onerror=window.hit=1>","svcFee":0.5}', svcFeeOnly],
+    ['text that is not JSON', '{"elec":0.2', {}],
+  ];
+  for (const [name, text, changed] of STARTS) {
+    test(`start-up with ${name}`, async () => {
       await withPage(storedAtStart(text), async ({ page }) => {
         const want = RATE_KEYS.map((k, i) => changed[k] ?? INVOICE[i]);
         assert.deepEqual(await editorValues(page), want);
@@ -178,18 +224,16 @@ describe('stored rates at start', () => {
         const shown = await visibleText(page);
         assert.doesNotMatch(shown, /NaN|Infinity|undefined|\[object/);
         const probe = await page.evaluate(() => ({
-          polluted: {}.elec !== undefined || {}.v !== undefined || {}.svcFee !== undefined,
-          toStringOk: typeof {}.toString === 'function',
           images: document.images.length,
           hit: window.hit ?? null,
         }));
-        assert.deepEqual(probe, { polluted: false, toStringOk: true, images: 0, hit: null });
+        assert.deepEqual(probe, { images: 0, hit: null });
         assert.equal(await page.evaluate('typeof rates.elec.v'), 'number');
         const card = await readCard(page);
         if (changed === svcFeeOnly) {
           assert.equal(card.details[8], '33 days × $0.5');
           assert.equal(card.amounts[8], '$16.50');
-        } else if (Object.keys(changed).length === 0) {
+        } else {
           assert.equal(card.total, '$110.26');
         }
       });
