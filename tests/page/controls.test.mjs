@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
+import { until } from '../support/until.mjs';
 import {
   SHIPPED_AMOUNTS,
   assertBreakdownMatchesCard,
@@ -207,11 +208,17 @@ describe('copy breakdown', () => {
   // The page served over HTTP (the clipboard needs a secure origin) under a paused clock.
   const paused = () => ({ url: suite.url, clock: true });
   const caption = (page) => page.textContent('#copy');
-  async function answered(page) {
-    for (let i = 0; i < 200 && (await caption(page)) === 'Copy breakdown'; i++)
-      await new Promise((r) => setTimeout(r, 10));
-    return caption(page);
-  }
+  // The caption once the clipboard has answered.
+  const answered = (page) =>
+    until(
+      'an answer to "Copy breakdown"',
+      async () => {
+        const shown = await caption(page);
+        return shown !== 'Copy breakdown' && shown;
+      },
+      10000,
+      10,
+    );
 
   test('granted: the clipboard holds exactly the breakdown, "Copied ✓" until 1600 ms after the answer', async () => {
     await withPage(paused(), async ({ context, page }) => {
