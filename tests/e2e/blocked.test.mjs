@@ -12,9 +12,17 @@ async function expectWriteMessage(home, app, inspect = async () => {}) {
   assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
   const [dialog] = await e2e.findWindows(home.env);
   await inspect(dialog);
-  // It has the keyboard focus: Return presses OK.
-  await e2e.sleep(200);
-  await e2e.tool('xdotool', ['key', 'Return'], home.env);
+  // It takes the keyboard: Return presses OK. The dialog may still be getting ready for
+  // keys when it shows, so Return is pressed again until the program has ended.
+  await e2e.until(
+    'Return to dismiss the message and end the program',
+    async () => {
+      await e2e.tool('xdotool', ['key', 'Return'], home.env);
+      return Promise.race([app.exited, e2e.sleep(500)]);
+    },
+    e2e.WAIT_MS,
+    0,
+  );
   assert.deepEqual(await app.exit(), { code: 0, signal: null });
   assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
 }

@@ -34,10 +34,7 @@ describe('desktop integration', () => {
     withProgram(null, async (app, home, id) => {
       const caption = "return document.getElementById('copy').textContent";
       await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#copy'));
-      let shown;
-      for (let i = 0; i < 40 && (shown = await app.evaluate(caption)) === 'Copy breakdown'; i++)
-        await e2e.sleep(25);
-      assert.equal(shown, 'Copied \u2713');
+      await e2e.untilPage(app, 'the caption "Copied \u2713"', caption, 'Copied \u2713');
       const clip = await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env);
       const expected = await app.evaluate('return lastText');
       assert.match(expected, /TOTAL: \$110\.26/);

@@ -23,8 +23,10 @@ describe('keys', () => {
   async function widthAfter(name) {
     const before = await pageWidth();
     await key(home.env, name);
-    for (let i = 0; i < 40 && (await pageWidth()) === before; i++) await e2e.sleep(25);
-    return pageWidth();
+    return e2e.until(`the page zoomed by ${name}`, async () => {
+      const width = await pageWidth();
+      return width !== before && width;
+    });
   }
 
   it('zooms in, out and back with Ctrl+plus, Ctrl+minus and Ctrl+0', async () => {
@@ -44,12 +46,12 @@ describe('keys', () => {
     await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#elec'));
     await e2e.replaceText(home.env, '321');
     const typed = "return document.getElementById('elec').value";
-    for (let i = 0; i < 100 && (await app.evaluate(typed)) !== '321'; i++) await e2e.sleep(50);
-    assert.equal(await app.evaluate(typed), '321');
+    await e2e.untilPage(app, 'the typed 321', typed, '321');
     for (const name of ['F5', 'ctrl+r', 'ctrl+shift+r']) await key(home.env, name);
-    await e2e.sleep(1000);
-    assert.equal(app.lines.filter((l) => l.startsWith('loaded ')).length, 1, 'page loaded again');
-    assert.equal(await app.evaluate(typed), '321');
+    // A key typed after them lands in the same field: the page has not been replaced.
+    for (const name of ['End', '4']) await key(home.env, name);
+    await e2e.untilPage(app, 'the 4 typed after the reload keys', typed, '3214');
+    assert.equal(app.count('loaded '), 1, 'page loaded again');
   });
 
   it('opens the print dialog for the page on Ctrl+P', async () => {
@@ -62,8 +64,9 @@ describe('keys', () => {
       /_NET_WM_WINDOW_TYPE_DIALOG/,
     );
     await e2e.closeWindow(home.env, dialog);
-    for (let i = 0; i < 40 && (await e2e.viewable(home.env)).some((w) => w.id === dialog); i++)
-      await e2e.sleep(50);
+    await e2e.until('the print dialog closed', async () =>
+      (await e2e.viewable(home.env)).every((w) => w.id !== dialog),
+    );
     assert.deepEqual(await e2e.findWindows(home.env), [id]);
     // Still the program's window, going on as before.
     assert.equal(await app.evaluate(total), shown);

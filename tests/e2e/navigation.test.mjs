@@ -41,15 +41,15 @@ describe('the view stays on the page', () => {
   });
 
   // After `act`, the page, its URL and what it stored are as before, and nothing was
-  // fetched.
+  // fetched. Each act ends on the program's sign that it is over: the navigation
+  // refused, or the drag ended without the window asking for the address.
   async function staysAfter(act) {
     requests.length = 0;
     await act();
-    await e2e.sleep(1000); // time for a navigation to land
     assert.deepEqual(await app.evaluate(stored), startState);
     assert.equal(await app.evaluate(e2e.electricityRate), '0.31');
     assert.deepEqual(requests, []);
-    assert.equal(app.lines.filter((l) => l.startsWith('loaded ')).length, 1, 'page loaded again');
+    assert.equal(app.count('loaded '), 1, 'page loaded again');
     assert.deepEqual(await e2e.findWindows(home.env), [id]);
   }
 
@@ -99,7 +99,8 @@ describe('the view stays on the page', () => {
             ['mousemove', '--sync', '40', '40', 'mousedown', '1'],
             home.env,
           );
-          // Step by step, so that the drag starts and the window hears it pass over.
+          // Step by step at a hand's pace, so that the drag starts and the window hears it
+          // pass over.
           for (let i = 1; i <= 10; i++) {
             const at = target.map((t) => String(Math.round(40 + ((t - 40) * i) / 10)));
             await e2e.tool('xdotool', ['mousemove', ...at], home.env);

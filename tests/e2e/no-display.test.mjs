@@ -2,28 +2,26 @@
 // goes to standard error, and it still exits 0.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { BIN } from './lib.mjs';
+import { BIN, tempHome } from './lib.mjs';
 
-function runWithoutDisplay(prepare) {
-  const base = mkdtempSync(join(tmpdir(), 'tallimore-nodisplay-'));
+// Runs the program on a home with no DISPLAY and no WAYLAND_DISPLAY, prepared by `prepare`.
+async function runWithoutDisplay(prepare) {
+  const home = tempHome(null);
   try {
-    prepare?.(base);
-    // No DISPLAY, no WAYLAND_DISPLAY.
-    const env = { PATH: process.env.PATH, HOME: base, XDG_DATA_HOME: base, LANG: 'C.UTF-8' };
-    const r = spawnSync(BIN, [], { env, encoding: 'utf8', timeout: 20000 });
-    return { status: r.status, signal: r.signal, stderr: r.stderr, base };
+    prepare?.(home);
+    const r = spawnSync(BIN, [], { env: home.env, encoding: 'utf8', timeout: 20000 });
+    return { status: r.status, signal: r.signal, stderr: r.stderr };
   } finally {
-    rmSync(base, { recursive: true, force: true });
+    await home.remove();
   }
 }
 
 describe('no display', () => {
-  it('says that no display could be opened, and nothing about the Windows engine, and exits 0', () => {
-    const r = runWithoutDisplay();
+  it('says that no display could be opened, and nothing about the Windows engine, and exits 0', async () => {
+    const r = await runWithoutDisplay();
     assert.equal(r.signal, null);
     assert.equal(r.status, 0);
     assert.equal(
@@ -32,12 +30,14 @@ describe('no display', () => {
     );
   });
 
-  it('reports an unwritable page folder on standard error and exits 0', () => {
-    const r = runWithoutDisplay((base) => {
-      mkdirSync(join(base, 'Tallimore'));
-      writeFileSync(join(base, 'Tallimore', 'app'), 'not a folder');
+  it('reports an unwritable page folder on standard error and exits 0', async () => {
+    let app;
+    const r = await runWithoutDisplay((home) => {
+      app = home.app;
+      mkdirSync(app);
+      writeFileSync(join(app, 'app'), 'not a folder');
     });
     assert.equal(r.status, 0);
-    assert.equal(r.stderr, `Could not write app files to ${join(r.base, 'Tallimore', 'app')}\n`);
+    assert.equal(r.stderr, `Could not write app files to ${join(app, 'app')}\n`);
   });
 });

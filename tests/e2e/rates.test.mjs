@@ -59,13 +59,9 @@ describe('the page engine dying', () => {
         // SIGKILL: the engine's JavaScript runtime handles SIGSEGV itself.
         const engines = e2e.children(app.proc.pid, 'WebKitWebProcess');
         assert.equal(engines.length, 1);
-        const loads = app.lines.filter((l) => l.startsWith('loaded ')).length;
+        const loads = app.count('loaded ');
         process.kill(engines[0], 'SIGKILL');
-        const deadline = Date.now() + 20000;
-        while (app.lines.filter((l) => l.startsWith('loaded ')).length === loads) {
-          assert.ok(Date.now() < deadline, 'page not loaded again');
-          await e2e.sleep(100);
-        }
+        await e2e.until('the page loaded again', () => app.count('loaded ') > loads, e2e.WAIT_MS);
         assert.deepEqual(await app.evaluate(readBack), edited);
         await e2e.closeWindow(home.env, id);
         assert.equal((await app.exit()).code, 0);

@@ -9,10 +9,6 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
-async function focusedWindow(env) {
-  return Number(await e2e.tool('xdotool', ['getwindowfocus'], env));
-}
-
 describe('second start', () => {
   let display, home, other;
 
@@ -39,7 +35,7 @@ describe('second start', () => {
       });
       const [otherId] = await e2e.findWindows(home.env, 'other');
       await e2e.tool('xdotool', ['windowfocus', '--sync', String(otherId)], home.env);
-      assert.notEqual(await focusedWindow(home.env), id);
+      assert.notEqual(await e2e.focusedWindow(home.env), id);
 
       await e2e.withProgram(
         home,
@@ -50,8 +46,11 @@ describe('second start', () => {
         e2e.startReal,
       );
       await app.waitFor(/^presented$/);
-      for (let i = 0; i < 50 && (await focusedWindow(home.env)) !== id; i++) await e2e.sleep(100);
-      assert.equal(await focusedWindow(home.env), id);
+      await e2e.until(
+        'the keyboard focus back on the running window',
+        async () => (await e2e.focusedWindow(home.env)) === id,
+        5000,
+      );
       assert.equal(await app.evaluate('return document.hasFocus()'), true);
       assert.deepEqual(await e2e.findWindows(home.env), [id]);
       assert.equal(await app.evaluate(e2e.electricityRate), '0.2');
@@ -145,11 +144,14 @@ describe('the knock', () => {
           ['present\n', true],
           ['present token-1\n', true],
         ]) {
-          const before = app.lines.filter((l) => l === 'presented').length;
+          const before = app.count('presented');
           assert.equal(await knock(socket, line), answered ? 'ok\n' : '', JSON.stringify(line));
-          await e2e.sleep(100);
-          const after = app.lines.filter((l) => l === 'presented').length;
-          assert.equal(after - before, answered ? 1 : 0, JSON.stringify(line));
+          // The program takes knocks in turn: once a later exact one has been answered,
+          // this one has been too.
+          assert.equal(await knock(socket, 'present\n'), 'ok\n');
+          const expected = before + (answered ? 1 : 0) + 1;
+          await e2e.until('the later knock presented', () => app.count('presented') >= expected);
+          assert.equal(app.count('presented'), expected, JSON.stringify(line));
         }
       });
     } finally {

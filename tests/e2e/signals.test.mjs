@@ -11,7 +11,7 @@ describe('a signal to the whole process group', () => {
   after(async () => display?.stop());
 
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
-    it(`${signal} closes the program and keeps the rate edited 0.2 s before`, async () => {
+    it(`${signal} closes the program and keeps the rate edited just before`, async () => {
       const home = e2e.tempHome(display.display);
       try {
         // A process group of its own, as a shell gives a job it starts.
@@ -19,7 +19,10 @@ describe('a signal to the whole process group', () => {
           home,
           async (app, id) => {
             await e2e.typeElectricityRate(app, home.env, id, '0.29');
-            await e2e.sleep(200);
+            // The page has stored the edit; only the engine's writing it out is left.
+            await e2e.until("the edit in the page's storage", async () =>
+              /"elec":0\.29\b/.test(await app.evaluate(e2e.storedRates)),
+            );
             process.kill(-app.proc.pid, signal);
             assert.deepEqual(await app.exit(), { code: 0, signal: null });
           },

@@ -38,7 +38,10 @@ describe('first start', () => {
       e2e.tool('xdotool', ['windowsize', '--sync', String(id), String(w), String(h)], home.env);
     try {
       await resize(width, height);
-      await e2e.sleep(300);
+      await e2e.until(`the page at ${width} × ${height}`, async () => {
+        const [w, h] = await app.evaluate('return [innerWidth, innerHeight]');
+        return w === width && h === height;
+      });
       await body();
     } finally {
       await resize(1120, 860);
@@ -99,8 +102,7 @@ describe('first start', () => {
     // Something the page stores lands in that profile, not in WebKit's default folders.
     await app.evaluate("localStorage.setItem('e2e-probe', '1'); return 1");
     const store = join(profile, 'localstorage', 'file__0.localstorage');
-    for (let i = 0; i < 50 && !existsSync(store); i++) await e2e.sleep(100);
-    assert.ok(existsSync(store), `no local storage at ${store}`);
+    await e2e.until(`local storage at ${store}`, () => existsSync(store), e2e.WAIT_MS);
     for (const elsewhere of [
       join(home.base, e2e.APP_ID),
       join(home.env.XDG_CACHE_HOME, e2e.APP_ID),
@@ -122,8 +124,12 @@ describe('first start', () => {
     // A key typed at the window reaches the page: Tab moves focus to its first field.
     assert.equal(await app.evaluate('document.activeElement.blur(); return 1'), 1);
     await e2e.tool('xdotool', ['key', 'Tab'], home.env);
-    await e2e.sleep(200);
-    assert.equal(await app.evaluate('return document.activeElement.tagName'), 'INPUT');
+    await e2e.untilPage(
+      app,
+      'the focus in a field of the page',
+      'return document.activeElement.tagName',
+      'INPUT',
+    );
   });
 
   it('opens no context menu on a right-click and no developer tools on their keys', async () => {
@@ -133,7 +139,14 @@ describe('first start', () => {
     await app.waitFor(/^context-menu refused$/); // the click did reach the engine
     for (const key of ['ctrl+shift+i', 'F12', 'ctrl+shift+c'])
       await e2e.tool('xdotool', ['key', key], home.env);
-    await e2e.sleep(800);
+    // Keys pressed after them zoom the page: the window has handled theirs too.
+    for (const [key, width] of [
+      ['ctrl+plus', 1018],
+      ['ctrl+0', 1120],
+    ]) {
+      await e2e.tool('xdotool', ['key', key], home.env);
+      await e2e.untilPage(app, `the page zoomed by ${key}`, 'return innerWidth', width);
+    }
     assert.deepEqual(await e2e.viewable(home.env), before);
   });
 

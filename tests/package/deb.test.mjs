@@ -7,7 +7,10 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import * as e2e from '../e2e/lib.mjs';
+import { withProgram } from '../support/fixture.mjs';
+import { tempHome } from '../support/home.mjs';
+import { App } from '../support/program.mjs';
+import { closeWindow, findWindows, startDisplay, untilPageDrawn } from '../support/x.mjs';
 
 const {
   TALLIMORE_CPACK: CPACK,
@@ -18,22 +21,6 @@ const {
 } = process.env;
 
 const text = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' });
-
-// The page has been drawn once two shots in a row are the same and show more than the
-// few colours of a blank window.
-async function waitForDrawnPage(env, id, folder) {
-  const file = join(folder, 'shot.png');
-  let previous;
-  for (let i = 0; i < 60; i++) {
-    await e2e.sleep(500);
-    await e2e.tool('import', ['-window', String(id), file], env);
-    const colours = Number(await e2e.tool('identify', ['-format', '%k', file], env));
-    const current = readFileSync(file);
-    if (colours > 16 && previous?.equals(current)) return;
-    previous = current;
-  }
-  throw new Error('the page did not settle within 30 s');
-}
 
 describe('Debian package', () => {
   let work, deb, root;
@@ -86,17 +73,17 @@ describe('Debian package', () => {
   });
 
   it('starts the installed program, which shows the page and closes cleanly', async () => {
-    const display = await e2e.startDisplay();
-    const home = e2e.tempHome(display.display);
-    const installed = (h) => ({ app: new e2e.App(join(root, 'usr/bin/tallimore'), h.env) });
+    const display = await startDisplay();
+    const home = tempHome(display.display);
+    const installed = (h) => ({ app: new App(join(root, 'usr/bin/tallimore'), h.env) });
     try {
-      await e2e.withProgram(
+      await withProgram(
         home,
         async (app) => {
-          const [id] = await e2e.findWindows(home.env);
+          const [id] = await findWindows(home.env);
           assert.deepEqual(readFileSync(join(home.app, 'app/index.html')), readFileSync(PAGE));
-          await waitForDrawnPage(home.env, id, home.root);
-          await e2e.closeWindow(home.env, id);
+          await untilPageDrawn(home.env, id, home.root);
+          await closeWindow(home.env, id);
           assert.deepEqual(await app.exit(), { code: 0, signal: null });
         },
         installed,

@@ -1,5 +1,6 @@
 // The process tree as /proc shows it, for the tests and the benchmarks.
 import { readdirSync, readFileSync } from 'node:fs';
+import { until } from './until.mjs';
 
 // The state letter, the parent and the processor time (user + system, in clock ticks)
 // of `pid`; null once it is gone.
@@ -36,15 +37,26 @@ export function processTree(root) {
   return tree;
 }
 
+// Process ids of every live descendant of `pid`.
+export const descendants = (pid) => processTree(pid).slice(1);
+
+// Process ids of the descendants of `pid` whose command line contains `name`.
+export function children(pid, name) {
+  return descendants(pid).filter((p) => {
+    try {
+      return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes(name);
+    } catch {
+      return false;
+    }
+  });
+}
+
 // Resolves once none of `pids` runs any more (a zombie has already closed its files and
-// its display connection), or after `timeoutMs`.
-export async function untilGone(pids, timeoutMs = 5000) {
-  const deadline = Date.now() + timeoutMs;
+// its display connection); fails when one still runs after `timeoutMs`.
+export function untilGone(pids, timeoutMs = 10000) {
   const running = (pid) => {
     const stat = readStat(pid);
     return stat !== null && stat.state !== 'Z';
   };
-  while (pids.some(running) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+  return until(`the end of processes ${pids}`, () => !pids.some(running), timeoutMs, 20);
 }

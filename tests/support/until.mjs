@@ -3,6 +3,9 @@
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How long a test waits for the program or a tool to show an outcome, unless it says.
+export const WAIT_MS = 20000;
+
 /**
  * Polls `probe` (sync or async) until it returns something truthy and resolves to that
  * value; fails with `what` once `timeout` ms have passed. A probe that throws counts as

@@ -1,0 +1,40 @@
+// The page in the program's window, as the end-to-end tests reach it: through the probe
+// build's script channel and the X pointer and keyboard.
+import { click, geometry, replaceText } from '../support/x.mjs';
+import { until } from '../support/until.mjs';
+
+export const ELEC = '#rates input[data-k="elec"]';
+export const electricityRate = `return document.querySelector('${ELEC}').value`;
+// The rates as the page has stored them (a JSON text, or null).
+export const storedRates = "return localStorage.getItem('ostrelle-rates')";
+
+// The same fingerprint as the probe's "page" line (FNV-1a, 64 bits, hex).
+export function fingerprint(bytes) {
+  let h = 0xcbf29ce484222325n;
+  for (const b of bytes) h = ((h ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return h.toString(16).padStart(16, '0');
+}
+
+// Screen coordinates of the centre of the element that `selector` finds, after
+// scrolling it into view.
+export async function centreOf(app, env, windowId, selector) {
+  const r = await app.evaluate(
+    `const e = document.querySelector(${JSON.stringify(selector)}); e.scrollIntoView({block: 'center'}); ` +
+      `const b = e.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2];`,
+  );
+  const g = await geometry(env, windowId);
+  return [Math.round(g.x + r[0]), Math.round(g.y + r[1])];
+}
+
+// Waits until the page's script `read` (a function body) returns `value`.
+export function untilPage(app, what, read, value, timeout) {
+  return until(what, async () => (await app.evaluate(read)) === value, timeout);
+}
+
+// Opens the rates section and types `value` into the electricity rate, as a user would.
+export async function typeElectricityRate(app, env, id, value) {
+  await click(env, await centreOf(app, env, id, 'details.card > summary'));
+  await click(env, await centreOf(app, env, id, ELEC));
+  await replaceText(env, value);
+  await untilPage(app, `the typed rate ${value} in the field`, electricityRate, value, 5000);
+}
