@@ -1,6 +1,6 @@
 #include "core.hpp"
 
-#include "platform.hpp"
+#include "app_info.hpp"
 
 #include <memory>
 #include <vector>
@@ -176,16 +176,16 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
-std::string writeFailedMessage(std::string_view pageFolder) {
+std::string writeFailedMessage(std::string_view folder) {
   std::string message = "Could not write app files to ";
-  while (!pageFolder.empty()) {
-    const std::size_t length = utf8SequenceLength(pageFolder);
+  while (!folder.empty()) {
+    const std::size_t length = utf8SequenceLength(folder);
     if (length == 0) {
       message += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER
-      pageFolder.remove_prefix(1);
+      folder.remove_prefix(1);
     } else {
-      message += pageFolder.substr(0, length);
-      pageFolder.remove_prefix(length);
+      message += folder.substr(0, length);
+      folder.remove_prefix(length);
     }
   }
   return message;
@@ -197,7 +197,7 @@ WindowSettings windowSettings(std::string_view userDataFolder) {
   settings.debug = false;
   settings.userDataFolder = userDataFolder;
   settings.autoFocus = true;
-  settings.title = "Tallimore";
+  settings.title = app_info::name;
   settings.width = 1120;
   settings.height = 860;
   settings.iconResource = 1;
@@ -227,7 +227,19 @@ private:
 
 void startUp(Host &host, std::string_view base, std::string_view page) {
   const AppPaths paths = appPaths(base, nativePathStyle);
-  if (!engineCanUse(paths) || !writePage(paths, page) || !makeProfileFolder(paths)) {
+  std::optional<std::string> folderAtFault = writePage(paths, page);
+  if (!folderAtFault)
+    folderAtFault = makeProfileFolder(paths);
+  if (folderAtFault) {
+    host.msg(writeFailedMessage(*folderAtFault));
+    return;
+  }
+  switch (claimProfile(paths)) {
+  case ProfileClaim::Ours:
+    break;
+  case ProfileClaim::HandedToRunningInstance:
+    return;
+  case ProfileClaim::CannotBeTaken:
     host.msg(writeFailedMessage(paths.pageFolder));
     return;
   }

@@ -41,10 +41,12 @@ public:
 class Host {
 public:
   virtual ~Host() = default;
-  // A visible, focused window filled by the engine, or nullptr when there is none; the
-  // host has then told the user why (on Windows: the WebView2 Runtime is missing).
+  // Only creates the window: a visible, focused window filled by the engine, or nullptr
+  // when there is none; the host has then told the user why (on Windows: the WebView2
+  // Runtime is missing; on Linux: no display, or folders the engine cannot use).
   virtual std::unique_ptr<WebView> create(const WindowSettings &settings) = 0;
-  // A modal warning titled "Tallimore" with one OK button; returns when dismissed.
+  // A modal warning titled with the app's name, with one OK button; returns when
+  // dismissed.
   virtual void msg(const std::string &text) = 0;
 };
 

@@ -2,16 +2,14 @@
 // window of its own until the user closes it.
 #include "core.hpp"
 #include "host.hpp"
-#include "platform.hpp"
 
 #include <cstdlib>
 
 int main() {
   try {
-    // The host first: on Windows it prepares the thread (COM) before anything else.
+    tallimore::prepareProcess();
     const std::unique_ptr<tallimore::Host> host = tallimore::makePlatformHost();
-    if (host)
-      tallimore::startUp(*host, tallimore::baseFolder(), tallimore::embeddedPage());
+    tallimore::startUp(*host, tallimore::baseFolder(), tallimore::embeddedPage());
     return EXIT_SUCCESS;
   } catch (...) {
     // Only a failing host or an exhausted heap gets here; the catch makes sure the

@@ -2,11 +2,12 @@
 // folders and page reached through file descriptors from the base folder down, so that
 // nothing another account planted in a shared folder (a symbolic link, a folder of
 // theirs) is used.
-#include "platform.hpp"
+#include "core.hpp"
 
 #include "posix_fd.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,34 +29,64 @@ std::optional<std::string> environmentValue(const char *name) {
 }
 
 // The base folder, made with any missing parents. It and its parents are taken as they
-// are (links followed): they are the user's, or a system folder such as /tmp.
-Fd openBase(const std::string &base) {
+// are (links followed): they are the user's, or a system folder such as /tmp. A relative
+// base would land in whatever folder the program was started in: refused.
+Fd openBaseFolder(const AppPaths &paths) {
+  const std::string &base = paths.base;
+  if (!isFullPath(base, PathStyle::Posix))
+    return Fd();
   for (std::size_t end = base.find('/', 1); end != std::string::npos; end = base.find('/', end + 1))
     ::mkdir(base.substr(0, end).c_str(), 0755); // an existing folder is fine; others show below
   ::mkdir(base.c_str(), 0755);
   return Fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+constexpr mode_t groupAndOthers = S_IRWXG | S_IRWXO;
+
+// Another account (not in our group: that is the user's choice) may write into it.
+bool othersCanWrite(const struct stat &status) { return (status.st_mode & S_IWOTH) != 0; }
+
+// The folder entry `name` in `parent`, opened as a folder: a real folder as it is, a
+// symbolic link of this account followed; nothing for a link of another account.
+Fd openEntry(const Fd &parent, const char *name) {
+  struct stat entry {};
+  if (::fstatat(parent.get(), name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    return Fd();
+  if (S_ISLNK(entry.st_mode) && !isOurs(entry.st_uid))
+    return Fd();
+  const int follow = S_ISLNK(entry.st_mode) ? 0 : O_NOFOLLOW;
+  return Fd(::openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
+}
+
+// Takes away the permission bits beyond `mode` that a umask such as 002 or 000 left on
+// a folder of ours. A folder that others can write, in a folder that others can write,
+// may hold what another account planted there: it is refused instead.
+bool tightened(const Fd &folder, const struct stat &status, mode_t mode) {
+  const mode_t excess = status.st_mode & groupAndOthers & ~mode;
+  if (excess == 0)
+    return true;
+  struct stat parent {};
+  const Fd parentFolder(::openat(folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (othersCanWrite(status) &&
+      (!parentFolder.valid() || ::fstat(parentFolder.get(), &parent) != 0 ||
+       othersCanWrite(parent)))
+    return false;
+  return ::fchmod(folder.get(), status.st_mode & 07777 & ~excess) == 0;
+}
+
 // The folder `name` inside `parent`, made with `mode` if missing, and opened only when it
-// is a real folder (not a symbolic link) of this account that nobody else can write
-// into. A folder made here always passes: a umask only removes bits.
+// is a folder of this account (reached directly or through a link of this account),
+// with its permission bits brought down to `mode`. A folder made here always passes: a
+// umask only removes bits.
 Fd ownFolderAt(const Fd &parent, const char *name, mode_t mode) {
   if (!parent.valid() || (::mkdirat(parent.get(), name, mode) != 0 && errno != EEXIST))
     return Fd();
-  Fd folder(::openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Fd folder = openEntry(parent, name);
   struct stat status {};
   if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      !isOurs(status.st_uid) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+      !isOurs(status.st_uid) || !tightened(folder, status, mode))
     return Fd();
   return folder;
-}
-
-// B/Tallimore, with B made if missing. A relative base would land in whatever folder the
-// program was started in: refused.
-Fd openAppFolder(const AppPaths &paths) {
-  if (!isFullPath(paths.base, PathStyle::Posix))
-    return Fd();
-  return ownFolderAt(openBase(paths.base), appFolderName, 0755);
 }
 
 // What stands at the page file's name may be replaced: nothing, or a plain file of this
@@ -86,17 +117,6 @@ std::pair<Fd, std::string> newTemporaryFile(const Fd &folder) {
 }
 } // namespace
 
-// WebKit takes file paths as text: with bytes that are not UTF-8 it gets no page URL and
-// puts its profile in the current folder. The page's local storage is an SQLite database
-// whose journal, the longest path the engine makes, SQLite opens only up to 512 bytes;
-// past that, edits are silently not kept. (PATH_MAX is far above that limit.)
-bool engineCanUse(const AppPaths &paths) {
-  constexpr std::string_view longestStorageFile = "/localstorage/file__0.localstorage-journal";
-  constexpr std::size_t storagePathLimit = 512;
-  return isUtf8(paths.base) &&
-         paths.userDataFolder.size() + longestStorageFile.size() <= storagePathLimit;
-}
-
 std::string baseFolder() {
   std::string temp = environmentValue("TMPDIR").value_or("");
   if (!isFullPath(temp, PathStyle::Posix))
@@ -104,26 +124,41 @@ std::string baseFolder() {
   return chooseXdgBase(environmentValue("XDG_DATA_HOME"), environmentValue("HOME"), temp);
 }
 
-bool writePage(const AppPaths &paths, std::string_view page) {
-  const Fd pageFolder = ownFolderAt(openAppFolder(paths), pageFolderName, 0755);
+std::optional<std::string> writePage(const AppPaths &paths, std::string_view page) {
+  // Reached through folder descriptors a page past PATH_MAX could be written, but no
+  // program could open it by its path, nor remove it: nothing is made.
+  if (paths.pageFile.size() >= PATH_MAX)
+    return paths.pageFolder;
+  const Fd base = openBaseFolder(paths);
+  if (!base.valid()) // a relative base is named as the page folder it would have held
+    return isFullPath(paths.base, PathStyle::Posix) ? paths.base : paths.pageFolder;
+  const Fd appFolder = ownFolderAt(base, appFolderName, 0755);
+  if (!appFolder.valid())
+    return paths.appFolder;
+  const Fd pageFolder = ownFolderAt(appFolder, pageFolderName, 0755);
   if (!pageFolder.valid() || !pageReplaceable(pageFolder))
-    return false;
+    return paths.pageFolder;
   // The page is written whole to a new file and then renamed over the old one: a full
   // disk or a crash never leaves half a page, and a page file hard-linked to some other
   // file is replaced, never written through.
   auto [file, name] = newTemporaryFile(pageFolder);
   if (!file.valid())
-    return false;
+    return paths.pageFolder;
   const bool written = writeAll(file.get(), page) && ::fsync(file.get()) == 0;
   if (file.close() && written &&
       ::renameat(pageFolder.get(), name.c_str(), pageFolder.get(), pageFileName) == 0)
-    return true;
+    return std::nullopt;
   ::unlinkat(pageFolder.get(), name.c_str(), 0);
-  return false;
+  return paths.pageFolder;
 }
 
-bool makeProfileFolder(const AppPaths &paths) {
-  return ownFolderAt(openAppFolder(paths), userDataFolderName, 0700).valid();
+std::optional<std::string> makeProfileFolder(const AppPaths &paths) {
+  const Fd appFolder = ownFolderAt(openBaseFolder(paths), appFolderName, 0755);
+  if (!appFolder.valid())
+    return paths.appFolder;
+  if (!ownFolderAt(appFolder, userDataFolderName, 0700).valid())
+    return paths.userDataFolder;
+  return std::nullopt;
 }
 
 } // namespace tallimore

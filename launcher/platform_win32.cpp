@@ -1,49 +1,26 @@
-// Windows side of the launcher outside the window host: LocalAppData and the temporary
-// folder read through the wide Win32 calls (the C runtime's environment is converted
-// through the ANSI code page, which loses letters of many user names), folders, and the
-// page written to a new file that then replaces the old one. Neither the page file nor the
-// new file is written through a reparse point (symbolic link or junction); the folders
+// Windows side of the launcher outside the window host: COM for the window's thread,
+// LocalAppData and the temporary folder read through the wide Win32 calls (the C runtime's
+// environment is converted through the ANSI code page, which loses letters of many user names),
+// folders, and the page written to a new file that then replaces the old one. Neither the page file
+// nor the new file is written through a reparse point (symbolic link or junction); the folders
 // above them are taken as they are. Paths are UTF-8 in the core and UTF-16 here.
-#include "platform.hpp"
+#include "core.hpp"
 #include "win32/utf16.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 #include <string>
 
+#include <objbase.h>
 #include <windows.h>
 
 namespace tallimore {
 
 const PathStyle nativePathStyle = PathStyle::Windows;
 
-std::wstring toWide(std::string_view utf8) {
-  if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
-    return {};
-  const int bytes = static_cast<int>(utf8.size());
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, nullptr, 0);
-  if (length <= 0)
-    return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, wide.data(), length);
-  return wide;
-}
-
-std::string toUtf8(std::wstring_view wide) {
-  if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX))
-    return {};
-  const int units = static_cast<int>(wide.size());
-  const int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), units,
-                                           nullptr, 0, nullptr, nullptr);
-  if (length <= 0)
-    return {};
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), units, utf8.data(), length,
-                        nullptr, nullptr);
-  return utf8;
-}
+// The engine needs a single-threaded apartment on the thread that makes the window. A
+// failure here makes the engine refuse to start, which the host's create() then reports.
+void prepareProcess() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 
 namespace {
 // A whole number in decimal; std::to_wstring would bring in the C runtime's wide
@@ -91,20 +68,16 @@ void makeFolders(const std::string &folder) {
 }
 } // namespace
 
-// The paths come from UTF-16, so they are always text the engine can take; no length
-// limit of its own is known to be met by a folder that Windows itself can use.
-bool engineCanUse(const AppPaths &) { return true; }
-
 std::string baseFolder() {
   const std::string temp =
       systemText([](DWORD size, wchar_t *buffer) { return ::GetTempPathW(size, buffer); });
   return chooseWindowsBase(environmentValue(L"LocalAppData"), temp);
 }
 
-bool writePage(const AppPaths &paths, std::string_view bytes) {
+std::optional<std::string> writePage(const AppPaths &paths, std::string_view bytes) {
   // A relative path would land in whatever folder the program was started in.
   if (!isFullPath(paths.base, PathStyle::Windows))
-    return false;
+    return paths.pageFolder;
   makeFolders(paths.pageFolder);
   const std::wstring page = toWide(paths.pageFile);
   // What stands there may be replaced only when it is a plain, writable file: never a
@@ -113,7 +86,7 @@ bool writePage(const AppPaths &paths, std::string_view bytes) {
   constexpr DWORD refused =
       FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
   if (standing != INVALID_FILE_ATTRIBUTES && (standing & refused) != 0)
-    return false;
+    return paths.pageFolder;
 
   // The page is written whole to a new file and then moved over the old one: a full disk
   // or a crash never leaves half a page, and a hard link is never written through.
@@ -128,10 +101,10 @@ bool writePage(const AppPaths &paths, std::string_view bytes) {
     handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
-      return false;
+      return paths.pageFolder;
   }
   if (handle == INVALID_HANDLE_VALUE)
-    return false;
+    return paths.pageFolder;
   bool ok = ::GetFileType(handle) == FILE_TYPE_DISK;
   const char *next = bytes.data();
   std::size_t left = bytes.size();
@@ -146,18 +119,20 @@ bool writePage(const AppPaths &paths, std::string_view bytes) {
   ok = ::CloseHandle(handle) != 0 && ok;
   if (ok && ::MoveFileExW(temporary.c_str(), page.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
-    return true;
+    return std::nullopt;
   ::DeleteFileW(temporary.c_str());
-  return false;
+  return paths.pageFolder;
 }
 
 // The folder inherits the access rules of LocalAppData, which is the user's alone.
-bool makeProfileFolder(const AppPaths &paths) {
+std::optional<std::string> makeProfileFolder(const AppPaths &paths) {
   const std::wstring folder = toWide(paths.userDataFolder);
   ::CreateDirectoryW(folder.c_str(), nullptr);
   const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return std::nullopt;
+  return paths.userDataFolder;
 }
 
 } // namespace tallimore

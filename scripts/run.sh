@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts Tallimore from a build folder (`make run` calls this after building):
+# Starts the program from a build folder (`make run` calls this after building):
 #   bash scripts/run.sh <build-dir>
 # On a desktop it simply runs the program. With no display at all (no DISPLAY, no
 # WAYLAND_DISPLAY) it shows that the program works anyway: it runs it on a private Xvfb
@@ -9,6 +9,9 @@ set -euo pipefail
 build=${1:-build}
 program=$build/launcher/tallimore
 [ -x "$program" ] || { echo "run.sh: no program at $program (build first)" >&2; exit 1; }
+# The program's name (its window title) as this build has it.
+name=$(sed -n 's/^inline constexpr const char \*name = "\(.*\)";$/\1/p' "$build/generated/app_info.hpp")
+[ -n "$name" ] || { echo "run.sh: no app name in $build/generated/app_info.hpp" >&2; exit 1; }
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$program"
@@ -49,11 +52,11 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "run.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
-echo "No display here: running Tallimore on a virtual screen ($DISPLAY)."
+echo "No display here: running $name on a virtual screen ($DISPLAY)."
 
 "$program" &
 app_pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tallimore$' | head -n1) || true
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$name\$" | head -n1) || true
 [ -n "$window" ] || { echo "run.sh: the window did not appear" >&2; exit 1; }
 
 # The page has been drawn once two shots in a row are the same and show more than a
@@ -73,7 +76,7 @@ for _ in $(seq 60); do
 done
 [ -n "$drawn" ] || { echo "run.sh: the page did not settle within 30 s" >&2; exit 1; }
 cp "$work/shot.png" "$shot"
-echo "Tallimore is running; a screenshot of its window is at $(realpath "$shot")"
+echo "$name is running; a screenshot of its window is at $(realpath "$shot")"
 
 # True once the program has ended, waiting up to $1 seconds for it.
 ended_within() {
@@ -92,15 +95,15 @@ if ! close_window "$window"; then
 fi
 # A program that ignores the close must not keep `make run` waiting for ever.
 if ! ended_within 10; then
-  echo "run.sh: Tallimore did not close within 10 s; sending SIGTERM" >&2
+  echo "run.sh: $name did not close within 10 s; sending SIGTERM" >&2
   kill -TERM "$app_pid" 2>/dev/null || true
   if ! ended_within 5; then
-    echo "run.sh: Tallimore did not end within 5 s of SIGTERM; sending SIGKILL" >&2
+    echo "run.sh: $name did not end within 5 s of SIGTERM; sending SIGKILL" >&2
     kill -KILL "$app_pid" 2>/dev/null || true
   fi
 fi
 status=0
 wait "$app_pid" || status=$?
 app_pid=''
-echo "Tallimore closed (exit status $status)."
+echo "$name closed (exit status $status)."
 exit "$status"

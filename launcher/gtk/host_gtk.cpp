@@ -1,10 +1,11 @@
 // The web view host on Linux: a GTK 3 window filled by a WebKitGTK 4.1 view.
 #include "app_info.hpp"
 #include "core.hpp"
+#include "engine_paths.hpp"
 #include "host.hpp"
 #include "icons.hpp"
 #include "own_session.hpp"
-#include "single_instance.hpp"
+#include "profile_claim.hpp"
 #include "view_hooks.hpp"
 #include "x11_time.hpp"
 
@@ -32,19 +33,6 @@ constexpr const char *appId = app_info::id;
 // the bill card's full width, charge names and amounts side by side.
 constexpr int minimumWidth = 420;
 constexpr int minimumHeight = 480;
-
-// gtk_init_check once per process; false when no display can be opened.
-bool displayReady() {
-  static const bool ready = [] {
-    g_set_prgname(appId);
-    g_set_application_name(app_info::name);
-    if (!gtk_init_check(nullptr, nullptr))
-      return false;
-    gdk_set_program_class(appId); // else GDK capitalises the class: "Org.tallimore..."
-    return true;
-  }();
-  return ready;
-}
 
 // The compiled-in icon at every size, also made the default for dialogs.
 void setIcons(GtkWindow *window) {
@@ -106,10 +94,24 @@ void followDesktopColourScheme() {
   g_object_unref(bus);
 }
 
+// gtk_init_check once per process, then the desktop's colour scheme; false when no
+// display can be opened.
+bool displayReady() {
+  static const bool ready = [] {
+    g_set_prgname(appId);
+    g_set_application_name(app_info::name);
+    if (!gtk_init_check(nullptr, nullptr))
+      return false;
+    gdk_set_program_class(appId); // else GDK capitalises the class: "Org.tallimore..."
+    followDesktopColourScheme();
+    return true;
+  }();
+  return ready;
+}
+
 class GtkWebView final : public WebView {
 public:
-  GtkWebView(const WindowSettings &settings, std::unique_ptr<InstanceGuard> guard)
-      : guard_(std::move(guard)) {
+  explicit GtkWebView(const WindowSettings &settings) {
     const std::string &data = settings.userDataFolder;
     const std::string cache = settings.userDataFolder + "/cache";
     WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
@@ -151,10 +153,10 @@ public:
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_window_present(window_);
 
-    guard_->listen([this](const std::string &token) { present(token); });
+    whenAskedToPresent([this](const std::string &token) { present(token); });
     // Ctrl+C, a closing terminal, a logout: close as the close button does, so that the
     // engine writes what the page stored.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signal : closingSignals)
       signalWatches_.push_back(g_unix_signal_add(signal, onCloseSignal, this));
   }
 
@@ -162,7 +164,7 @@ public:
     for (const guint watch : signalWatches_)
       g_source_remove(watch);
     destroy();
-    guard_.reset(); // stop listening before the window's owner goes
+    whenAskedToPresent(nullptr); // before the window's owner goes
     g_object_unref(context_);
   }
 
@@ -192,7 +194,6 @@ public:
   }
 
 private:
-  std::unique_ptr<InstanceGuard> guard_;
   WebKitWebContext *context_ = nullptr;
   WebKitWebView *view_ = nullptr; // owned by the window
   GtkWindow *window_ = nullptr;   // owned by GTK until destroyed
@@ -342,54 +343,19 @@ private:
   }
 };
 
-// What a start that opens no window gets (the running program shows its own, or the
-// profile cannot be guarded): its run ends at once.
-class NothingToShow final : public WebView {
-public:
-  void setSize(int, int, SizeHint) override {}
-  void navigate(const std::string &) override {}
-  void run() override {}
-  void destroy() override {}
-};
-
-// The desktop's token for this start, if it gave one (Wayland, then X11).
-std::string activationToken() {
-  for (const char *name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
-    if (const char *value = std::getenv(name); value && *value)
-      return value;
-  return {};
-}
-
 class GtkHost final : public Host {
 public:
   std::unique_ptr<WebView> create(const WindowSettings &settings) override {
     if (!displayReady()) {
-      std::cerr << "Tallimore: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)"
-                << std::endl;
+      std::cerr << app_info::name
+                << ": no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)" << std::endl;
       return nullptr;
     }
-    auto guard = std::make_unique<InstanceGuard>(settings.userDataFolder);
-    switch (guard->lock()) {
-    case InstanceGuard::Lock::held:
-      break;
-    case InstanceGuard::Lock::heldElsewhere:
-      // Still no second window when the running one does not answer: two engines on one
-      // profile lose edited rates.
-      if (!guard->knock(activationToken()))
-        std::cerr << "Tallimore is already running but did not answer." << std::endl;
-      return std::make_unique<NothingToShow>();
-    case InstanceGuard::Lock::unavailable: {
-      // Without the lock a second start would open the profile too. The lock lives in
-      // the app folder next to the profile; the message names the page folder, as every
-      // other write failure does.
-      const std::string &profile = settings.userDataFolder;
-      msg(writeFailedMessage(profile.substr(0, profile.rfind('/') + 1) + pageFolderName));
-      return std::make_unique<NothingToShow>();
+    if (!engineCanUse(settings.userDataFolder)) {
+      msg(writeFailedMessage(settings.userDataFolder));
+      return nullptr;
     }
-    }
-    static const bool once = (followDesktopColourScheme(), true);
-    (void)once;
-    return std::make_unique<GtkWebView>(settings, std::move(guard));
+    return std::make_unique<GtkWebView>(settings);
   }
 
   void msg(const std::string &text) override {
@@ -411,13 +377,14 @@ public:
 
 } // namespace
 
-std::unique_ptr<Host> makePlatformHost() {
+void prepareProcess() {
   // WebKit opens a remote inspector to anyone who sets these. Cleared before GTK or GLib's
   // D-Bus start threads: changing the environment is not safe once another thread runs.
   g_unsetenv("WEBKIT_INSPECTOR_SERVER");
   g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   continueInOwnSession();
-  return std::make_unique<GtkHost>();
 }
+
+std::unique_ptr<Host> makePlatformHost() { return std::make_unique<GtkHost>(); }
 
 } // namespace tallimore

@@ -11,8 +11,6 @@
 namespace tallimore {
 namespace {
 
-constexpr int passedOn[] = {SIGINT, SIGTERM, SIGHUP};
-
 volatile sig_atomic_t program = 0; // the child's process id, once forked
 
 void passOn(int signal) {
@@ -29,7 +27,7 @@ void passOn(int signal) {
   action.sa_handler = passOn;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int signal : passedOn)
+  for (const int signal : closingSignals)
     sigaction(signal, &action, nullptr);
   // Wait for the end without reaping, so the process id cannot be reused while the handler
   // may still send to it; reap only once the handler has nothing to send to.

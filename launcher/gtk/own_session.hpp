@@ -7,7 +7,14 @@
 // and SIGHUP on to the child alone, and ends with the child's exit status.
 #pragma once
 
+#include <csignal>
+
 namespace tallimore {
+
+// The signals that ask the program to close (Ctrl+C, a closing terminal, a logout): the
+// starting process passes them on, and the program closes its window on them as the close
+// button does.
+inline constexpr int closingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Call first, while the process has a single thread. Returns in the child; the starting
 // process never returns. Without a fork (none possible) it returns in place.

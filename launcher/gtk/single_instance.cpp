@@ -131,10 +131,9 @@ InstanceGuard::~InstanceGuard() {
     close(lockFd_); // releases the lock
 }
 
-void InstanceGuard::listen(std::function<void(const std::string &)> present) {
+void InstanceGuard::listen() {
   if (lockFd_ < 0 || watch_ != 0)
     return;
-  present_ = std::move(present);
   Fd folder;
   const auto addr = socketAddress(socketPath_, folder);
   if (!addr)
@@ -172,11 +171,10 @@ void InstanceGuard::answerKnock() {
   // window for long.
   const auto line = readLine(peer.get(), maxToken + 16, 500);
   auto token = line ? knockToken(*line) : std::nullopt;
-  if (!token)
+  if (!token || !present_)
     return;
   sendAll(peer.get(), "ok\n");
-  if (present_)
-    present_(cleanToken(std::move(*token)));
+  present_(cleanToken(std::move(*token)));
 }
 
 bool InstanceGuard::knock(const std::string &token) const {

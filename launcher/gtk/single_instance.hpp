@@ -28,9 +28,14 @@ public:
 
   Lock lock() const { return lock_; }
 
-  // First start: from now on, every later start that knocks makes the GLib main loop
-  // call `present` with the later start's activation token (may be empty).
-  void listen(std::function<void(const std::string &token)> present);
+  // First start: from now on later starts can knock; the GLib main loop answers them.
+  void listen();
+
+  // What a knock does: call `present` with the later start's activation token (may be
+  // empty). Without it (none yet, or an empty function) a knock is not acknowledged.
+  void whenKnocked(std::function<void(const std::string &token)> present) {
+    present_ = std::move(present);
+  }
 
   // Later start: asks the first one to present its window, handing over `token` (the
   // desktop's startup/activation id, so the window may take the focus). True when the

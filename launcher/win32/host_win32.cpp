@@ -1,5 +1,6 @@
 // The Windows web view host: a top-level Win32 window filled by a WebView2 engine, on a
 // thread in a single-threaded COM apartment.
+#include "app_info.hpp"
 #include "host.hpp"
 
 #include "engine.hpp"
@@ -17,7 +18,6 @@ namespace tallimore {
 namespace {
 
 constexpr wchar_t windowClassName[] = L"TallimoreWindow";
-constexpr wchar_t messageCaption[] = L"Tallimore";
 // What the user is told when the engine cannot be started.
 constexpr char runtimeMissingMessage[] =
     "This app needs the Microsoft Edge WebView2 Runtime, which is built into Windows 11 and "
@@ -508,10 +508,6 @@ LRESULT Win32WebView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 class Win32Host final : public Host {
 public:
-  // The engine needs a single-threaded apartment on the thread that makes the window. A
-  // failure here makes the engine refuse to start, which create() then reports.
-  Win32Host() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-
   std::unique_ptr<WebView> create(const WindowSettings &settings) override {
     auto view = std::make_unique<Win32WebView>(settings);
     if (view->open(settings) && view->startEngine())
@@ -522,7 +518,8 @@ public:
   }
 
   void msg(const std::string &text) override {
-    MessageBoxW(nullptr, toWide(text).c_str(), messageCaption, MB_OK | MB_ICONWARNING);
+    MessageBoxW(nullptr, toWide(text).c_str(), toWide(app_info::name).c_str(),
+                MB_OK | MB_ICONWARNING);
   }
 };
 

@@ -1,5 +1,5 @@
 // UTF-8 (the launcher's text and paths) to UTF-16 (what the wide Win32 calls take), and back.
-// Defined in platform_win32.cpp; used by the platform file and the window host alike.
+// Used by the platform file and the window host alike.
 #pragma once
 
 #include <string>

@@ -7,9 +7,9 @@ import * as e2e from './lib.mjs';
 
 // What every blocked start must do: name the page folder in the write message, end with
 // status 0 once Return dismisses it, and never make a view. `inspect` sees the dialog.
-async function expectWriteMessage(home, app, inspect = async () => {}) {
+async function expectWriteMessage(home, app, inspect = async () => {}, folder = 'app') {
   const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
-  assert.equal(text, `Could not write app files to ${join(home.app, 'app')}`);
+  assert.equal(text, `Could not write app files to ${join(home.app, folder)}`);
   const [dialog] = await e2e.findWindows(home.env);
   await inspect(dialog);
   // It takes the keyboard: Return presses OK. The dialog may still be getting ready for
@@ -94,7 +94,7 @@ describe('Tallimore folder read-only, with no lock file yet', () => {
     e2e.withProgram(
       home,
       async (app) => {
-        await expectWriteMessage(home, app);
+        await expectWriteMessage(home, app, undefined, 'webview');
         assert.ok(!existsSync(join(home.app, 'webview.lock')), 'a lock file appeared');
       },
       readOnlyFolder,

@@ -67,7 +67,7 @@ const usable = [
 const refused = [
   { name: 'a byte that is not UTF-8', bytes: Buffer.from([0x5a, 0x6f, 0xeb]), shown: 'Zo\uFFFD' },
   { name: 'a 453-byte data folder', length: 453 },
-  { name: 'a data folder past PATH_MAX', length: 4080 },
+  { name: 'a data folder past PATH_MAX', length: 4080, folder: 'app' },
 ];
 
 describe('odd data folders', () => {
@@ -125,7 +125,10 @@ describe('odd data folders', () => {
         try {
           const text = JSON.parse((await program.waitFor(/^message (.*)$/))[1]);
           const shown = c.shown ?? name.toString();
-          assert.equal(text, `Could not write app files to ${home.root}/${shown}/Tallimore/app`);
+          assert.equal(
+            text,
+            `Could not write app files to ${home.root}/${shown}/Tallimore/${c.folder ?? 'webview'}`,
+          );
           const [dialog] = await e2e.findWindows(home.env);
           await e2e.closeWindow(home.env, dialog);
           assert.deepEqual(await program.exit(), { code: 0, signal: null });
@@ -133,7 +136,8 @@ describe('odd data folders', () => {
         } finally {
           program.kill();
         }
-        assert.deepEqual(readdirSync(home.root).sort(), [...before, 'cwd', 'start.sh'].sort());
+        const made = readdirSync(home.root).filter((n) => n !== name.toString().split('/')[0]);
+        assert.deepEqual(made.sort(), [...before, 'cwd', 'start.sh'].sort());
         assert.deepEqual(readdirSync(join(home.root, 'cwd')), []);
       } finally {
         await home.remove();

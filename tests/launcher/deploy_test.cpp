@@ -3,7 +3,6 @@
 // Failures are made real even when the tests run as root (who ignores permission bits):
 // those cases run in a child process that has dropped to the account nobody.
 #include "core.hpp"
-#include "platform.hpp"
 
 #include "support.hpp"
 
@@ -30,10 +29,10 @@ std::string joined(const std::vector<std::string> &log) {
   return text;
 }
 
-// What a start-up with a failing write must do: the message naming the page folder,
-// and no window.
-std::string writeFailure(const fs::path &base) {
-  return "msg Could not write app files to " + (base / "Tallimore" / "app").string() + "\n";
+// What a start-up with a failing write must do: the message naming the folder at fault
+// (by default the page folder), and no window.
+std::string writeFailure(const fs::path &base, const fs::path &folder = "Tallimore/app") {
+  return "msg Could not write app files to " + (base / folder).string() + "\n";
 }
 
 // What a child start-up is asked to do besides the start-up itself.
@@ -105,7 +104,7 @@ TEST(Deploy, SecondStartRewritesAChangedPage) {
   EXPECT_EQ(test::readFile(page), embeddedPage()) << "rewritten and truncated";
 
   test::writeFile(page, "");
-  ASSERT_TRUE(writePage(appPaths(temp.path().native(), PathStyle::Posix), "short"));
+  ASSERT_EQ(writePage(appPaths(temp.path().native(), PathStyle::Posix), "short"), std::nullopt);
   EXPECT_EQ(test::readFile(page), "short");
 }
 
@@ -162,12 +161,12 @@ TEST(DeployFails, NotAPlainFileAtThePagePath) {
 
 // Runs the start-up as nobody and checks the failure; skips where nobody cannot be
 // become (then root would write anyway and the case would prove nothing).
-void expectWriteFailsAsNobody(const fs::path &base) {
+void expectWriteFailsAsNobody(const fs::path &base, const fs::path &folder = "Tallimore/app") {
   const test::ChildResult child = startUpInChild(base.native(), {.asNobody = true});
   if (child.cannotDrop)
     GTEST_SKIP() << child.error;
   ASSERT_TRUE(child.completed) << child.error;
-  EXPECT_EQ(child.output, writeFailure(base));
+  EXPECT_EQ(child.output, writeFailure(base, folder));
 }
 
 // The folder root owns the test's files in; nobody may look in but not write.
@@ -191,61 +190,103 @@ std::vector<fs::path> pageFilesUnder(const fs::path &folder) {
   return found;
 }
 
-// The base folder may be a temporary folder shared with other accounts, where another
-// account can make "Tallimore" or "Tallimore/app" before the program does. Only real
-// folders of this account that nobody else can write into are used: otherwise the
-// write fails with the message, no window, and no page lands anywhere.
-TEST(DeployFails, FolderPlantedByAnotherAccount) {
+// The rules for the app's own folders (Tallimore, app, webview), which may already exist:
+// what another account owns, or could have replaced, is refused with the message naming
+// that folder, and nothing is written through it; a folder of ours that a umask left too
+// open is tightened; a link of ours to a folder of ours is followed.
+TEST(FolderRules, RefuseOnlyWhatAnotherAccountCouldHavePlanted) {
   struct Case {
     const char *name;
-    std::function<void(const fs::path &app, const fs::path &elsewhere)> plant;
+    const char *folder; // below the base folder
+    std::function<void(const fs::path &folder, const fs::path &elsewhere)> plant;
+    bool refused;
+    mode_t modeAfter = 0; // of the folder (a link's target), when not refused
+  };
+  const auto ownFolder = [](mode_t mode) {
+    return [mode](const fs::path &folder, const fs::path &) {
+      fs::create_directories(folder);
+      ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    };
+  };
+  const auto ourLinkToOurFolder = [](const fs::path &folder, const fs::path &elsewhere) {
+    fs::create_directories(folder.parent_path());
+    fs::create_directory_symlink(elsewhere, folder);
+  };
+  const auto othersFolder = [](mode_t mode) {
+    return [mode](const fs::path &folder, const fs::path &) {
+      fs::create_directories(folder);
+      giveToNobody(folder);
+      ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    };
   };
   const Case cases[] = {
-      {"Tallimore a symbolic link to another folder",
-       [](const fs::path &app, const fs::path &elsewhere) {
-         fs::create_directory_symlink(elsewhere, app.parent_path());
-       }},
-      {"app a symbolic link to another folder",
-       [](const fs::path &app, const fs::path &elsewhere) {
-         fs::create_directory(app.parent_path());
-         fs::create_directory_symlink(elsewhere, app);
-       }},
-      {"app owned by nobody, writable by all",
-       [](const fs::path &app, const fs::path &) {
-         fs::create_directories(app);
-         giveToNobody(app);
-         fs::permissions(app, fs::perms::all);
-       }},
-      {"app owned by nobody",
-       [](const fs::path &app, const fs::path &) {
-         fs::create_directories(app);
-         giveToNobody(app);
-         ::chmod(app.c_str(), 0755);
-       }},
-      {"Tallimore ours but writable by its group",
-       [](const fs::path &app, const fs::path &) {
-         fs::create_directory(app.parent_path());
-         ::chmod(app.parent_path().c_str(), 0775);
-       }},
-      {"app ours but writable by all, sticky",
-       [](const fs::path &app, const fs::path &) {
-         fs::create_directories(app);
-         ::chmod(app.c_str(), 01777);
-       }},
+      {"Tallimore ours, writable by its group (umask 002)", "Tallimore", ownFolder(0775), false,
+       0755},
+      {"app ours, writable by its group", "Tallimore/app", ownFolder(0775), false, 0755},
+      {"webview ours, open to its group", "Tallimore/webview", ownFolder(0770), false, 0700},
+      {"webview ours, open to all (umask 000)", "Tallimore/webview", ownFolder(0777), false, 0700},
+      {"app ours, writable by all and sticky, in our own folder", "Tallimore/app", ownFolder(01777),
+       false, 01755},
+      {"Tallimore ours, writable by all, in a base folder all can write", "Tallimore",
+       [](const fs::path &folder, const fs::path &) {
+         fs::create_directories(folder);
+         ::chmod(folder.parent_path().c_str(), 0777);
+         ::chmod(folder.c_str(), 0777);
+       },
+       true},
+      {"Tallimore our link to our folder", "Tallimore", ourLinkToOurFolder, false, 0755},
+      {"webview our link to our folder", "Tallimore/webview", ourLinkToOurFolder, false, 0700},
+      {"Tallimore a link of another account to our folder", "Tallimore",
+       [](const fs::path &folder, const fs::path &elsewhere) {
+         fs::create_directory_symlink(elsewhere, folder);
+         giveToNobody(folder);
+       },
+       true},
+      {"app our link to another account's folder", "Tallimore/app",
+       [](const fs::path &folder, const fs::path &elsewhere) {
+         fs::create_directories(folder.parent_path());
+         fs::create_directory_symlink(elsewhere, folder);
+         giveToNobody(elsewhere);
+       },
+       true},
+      {"app another account's", "Tallimore/app", othersFolder(0755), true},
+      {"app another account's, writable by all", "Tallimore/app", othersFolder(0777), true},
+      {"webview another account's, private", "Tallimore/webview", othersFolder(0700), true},
+      {"webview a file", "Tallimore/webview",
+       [](const fs::path &folder, const fs::path &) {
+         fs::create_directories(folder.parent_path());
+         test::writeFile(folder, "not a folder");
+       },
+       true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const TempFolder temp;
-    const fs::path base = temp.path() / "shared";
+    const fs::path base = temp.path() / "base";
+    const fs::path folder = base / c.folder;
     const fs::path elsewhere = temp.path() / "elsewhere";
     fs::create_directories(base);
-    fs::create_directories(elsewhere);
-    c.plant(base / "Tallimore" / "app", elsewhere);
+    fs::create_directory(elsewhere);
+    ::chmod(elsewhere.c_str(), 0755);
+    c.plant(folder, elsewhere);
+    const mode_t planted = modeOf(folder);
+    const bool pageBelow = fs::path(c.folder) != "Tallimore/webview";
+
     FakeHost host;
+    host.engineStarts = false;
     startUp(host, base.native(), embeddedPage());
-    EXPECT_EQ(joined(host.log), writeFailure(base));
-    EXPECT_EQ(pageFilesUnder(temp.path()), std::vector<fs::path>{});
-    EXPECT_TRUE(fs::is_empty(elsewhere));
+    if (c.refused) {
+      EXPECT_EQ(joined(host.log), writeFailure(base, c.folder));
+      EXPECT_EQ(modeOf(folder), planted);
+      EXPECT_TRUE(fs::is_empty(elsewhere));
+      if (pageBelow) {
+        EXPECT_EQ(pageFilesUnder(temp.path()), std::vector<fs::path>{});
+      }
+    } else {
+      EXPECT_EQ(host.log, std::vector<std::string>{"create"});
+      EXPECT_EQ(test::readFile(base / "Tallimore" / "app" / "index.html"), embeddedPage());
+      EXPECT_EQ(modeOf(fs::canonical(folder)), c.modeAfter);
+    }
   }
 }
 
@@ -260,18 +301,6 @@ TEST(DeployFails, BaseFolderNotAFullPath) {
                                                  }});
   ASSERT_TRUE(child.completed) << child.error;
   EXPECT_EQ(child.output, "msg Could not write app files to Tallimore/app\n");
-  EXPECT_TRUE(fs::is_empty(temp.path()));
-}
-
-// A folder the engine cannot use (here: a name that is not UTF-8) is refused before
-// anything is made, with the message in place of a broken window.
-TEST(DeployFails, FolderTheEngineCannotUse) {
-  const TempFolder temp;
-  const fs::path base = temp.path() / "Zo\xEB";
-  FakeHost host;
-  startUp(host, base.native(), embeddedPage());
-  EXPECT_EQ(joined(host.log), "msg Could not write app files to " + temp.path().native() +
-                                  "/Zo\xEF\xBF\xBD/Tallimore/app\n");
   EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
@@ -294,7 +323,7 @@ TEST(DeployAsNobody, SucceedsInItsOwnFolder) {
 TEST(DeployAsNobody, UnwritableFolder) {
   const TempFolder temp;
   const fs::path base = sharedFolder(temp);
-  expectWriteFailsAsNobody(base);
+  expectWriteFailsAsNobody(base, "Tallimore");
   if (IsSkipped())
     return;
   EXPECT_FALSE(fs::exists(base / "Tallimore"));
@@ -353,55 +382,6 @@ TEST(Deploy, HardLinkedPageIsReplacedNotWrittenThrough) {
   EXPECT_EQ(host.log, std::vector<std::string>{"create"});
   EXPECT_EQ(test::readFile(page), embeddedPage());
   EXPECT_EQ(test::readFile(elsewhere), "someone's file");
-}
-
-// The engine's profile folder is used only when it is a real folder of this account
-// that nobody else can write into; otherwise the write message, no window, and whatever
-// stands there is left as it was.
-TEST(DeployFails, ProfileFolderPlantedOrOpen) {
-  struct Case {
-    const char *name;
-    std::function<void(const fs::path &profile, const fs::path &elsewhere)> plant;
-  };
-  const Case cases[] = {
-      {"a symbolic link to another folder",
-       [](const fs::path &profile, const fs::path &elsewhere) {
-         fs::create_directory_symlink(elsewhere, profile);
-       }},
-      {"owned by nobody",
-       [](const fs::path &profile, const fs::path &) {
-         fs::create_directory(profile);
-         giveToNobody(profile);
-         ::chmod(profile.c_str(), 0700);
-       }},
-      {"ours, writable by all (made by the engine under umask 000)",
-       [](const fs::path &profile, const fs::path &) {
-         fs::create_directory(profile);
-         ::chmod(profile.c_str(), 0777);
-       }},
-      {"ours, writable by its group",
-       [](const fs::path &profile, const fs::path &) {
-         fs::create_directory(profile);
-         ::chmod(profile.c_str(), 0770);
-       }},
-      {"a file",
-       [](const fs::path &profile, const fs::path &) { test::writeFile(profile, "not a folder"); }},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    const TempFolder temp;
-    const fs::path profile = temp.path() / "Tallimore" / "webview";
-    const fs::path elsewhere = temp.path() / "elsewhere";
-    fs::create_directories(profile.parent_path());
-    fs::create_directory(elsewhere);
-    c.plant(profile, elsewhere);
-    const mode_t planted = modeOf(profile);
-    FakeHost host;
-    startUp(host, temp.path().native(), embeddedPage());
-    EXPECT_EQ(joined(host.log), writeFailure(temp.path()));
-    EXPECT_EQ(modeOf(profile), planted);
-    EXPECT_TRUE(fs::is_empty(elsewhere));
-  }
 }
 
 } // namespace

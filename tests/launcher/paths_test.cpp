@@ -1,6 +1,6 @@
 // The base folder B and the app's folders and files under it.
 #include "core.hpp"
-#include "platform.hpp"
+#include "gtk/engine_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +194,7 @@ TEST(EngineCanUse, LinuxEngineLimits) {
       {"page file past PATH_MAX", folderOfLength(4080), false},
   };
   for (const EngineCase &c : cases)
-    EXPECT_EQ(engineCanUse(appPaths(c.base, PathStyle::Posix)), c.usable) << c.name;
+    EXPECT_EQ(engineCanUse(appPaths(c.base, PathStyle::Posix).userDataFolder), c.usable) << c.name;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +57,48 @@ TEST(StartUp, WindowGetsTheProfileFolderMadeForIt) {
   const fs::path profile = temp.path() / "Tallimore" / "webview";
   EXPECT_EQ(host.settings->userDataFolder, profile.native());
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(profile)));
+}
+
+// The profile is claimed after the folders are made and before the window: a program
+// already running on it keeps it alone, and a profile that cannot be guarded is not
+// opened at all.
+TEST(StartUp, ClaimsTheProfileBeforeTheWindow) {
+  struct Case {
+    const char *name;
+    ProfileClaim answer;
+    std::function<Log(const fs::path &base)> expected;
+  };
+  const Case cases[] = {
+      {"ours", ProfileClaim::Ours, [](const fs::path &) { return Log{"create"}; }},
+      {"handed to the running program", ProfileClaim::HandedToRunningInstance,
+       [](const fs::path &) { return Log{}; }},
+      {"cannot be taken", ProfileClaim::CannotBeTaken,
+       [](const fs::path &base) {
+         return Log{"msg Could not write app files to " + (base / "Tallimore" / "app").string()};
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder temp;
+    test::fakeClaim = {.answer = c.answer, .asked = std::nullopt};
+    FakeHost host;
+    host.engineStarts = false;
+    startUp(host, temp.path().native(), embeddedPage());
+    test::fakeClaim = {};
+    EXPECT_EQ(host.log, c.expected(temp.path()));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "Tallimore" / "webview"));
+  }
+}
+
+// A refused write claims nothing.
+TEST(StartUp, NoClaimWhenTheFilesCannotBeWritten) {
+  const TempFolder temp;
+  fs::create_directories(temp.path() / "Tallimore");
+  test::writeFile(temp.path() / "Tallimore" / "app", "a file");
+  test::fakeClaim = {};
+  FakeHost host;
+  startUp(host, temp.path().native(), embeddedPage());
+  EXPECT_FALSE(test::fakeClaim.asked);
 }
 
 // A step of the window throws: the exception comes out of the start-up after the

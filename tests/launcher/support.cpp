@@ -12,7 +12,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tallimore::test {
+namespace tallimore {
+
+ProfileClaim claimProfile(const AppPaths &paths) {
+  test::fakeClaim.asked = paths;
+  return test::fakeClaim.answer;
+}
+
+namespace test {
+
+FakeClaim fakeClaim;
 
 namespace fs = std::filesystem;
 
@@ -156,4 +165,5 @@ ChildResult runInChild(const std::function<std::string()> &body, bool asNobody) 
   return result;
 }
 
-} // namespace tallimore::test
+} // namespace test
+} // namespace tallimore

@@ -2,6 +2,7 @@
 // folder, and a way to run code in a child process as an unprivileged account.
 #pragma once
 
+#include "core.hpp"
 #include "host.hpp"
 
 #include <filesystem>
@@ -26,6 +27,14 @@ struct FakeHost final : Host {
   std::unique_ptr<WebView> create(const WindowSettings &s) override;
   void msg(const std::string &text) override { log.push_back("msg " + text); }
 };
+
+// What the platform's claimProfile answers in these tests (the real claims are the
+// platforms' own and tested end to end), and the paths it was last asked about.
+struct FakeClaim {
+  ProfileClaim answer = ProfileClaim::Ours;
+  std::optional<AppPaths> asked;
+};
+extern FakeClaim fakeClaim;
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder {
