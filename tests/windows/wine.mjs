@@ -71,17 +71,20 @@ const HERE = path.dirname(fileURLToPath(import.meta.url));
 
 /**
  * Starts the program at `exe` with LocalAppData set to `localAppData` inside Wine (Wine
- * sets it itself at start; null leaves it empty) and, if given, the current folder `cwd`.
- * Returns { exited: Promise<exit status>, stderr(): text so far, messages(): texts of the
+ * sets it itself at start; null leaves it empty) and, if given, the current folder `cwd`;
+ * with `desktop` ('1366x768') inside a Wine virtual desktop of that size, as on a smaller
+ * screen. Returns { exited: Promise<exit status>, stderr(): text so far, messages(): texts of the
  * message boxes shown so far }.
  */
-export function startProgram({ display, exe = EXE, localAppData, cwd, env = {} }) {
+export function startProgram({ display, exe = EXE, localAppData, cwd, env = {}, desktop }) {
   const paths = {
     TALLIMORE_START_FOLDER: winPath(cwd ?? process.cwd()),
     TALLIMORE_START_EXE: winPath(exe),
   };
   if (localAppData != null) paths.TALLIMORE_START_LOCAL = winPath(localAppData);
-  const child = spawn(WINE, ['cmd', '/c', 'program.bat'], {
+  const command = ['cmd', '/c', 'program.bat'];
+  if (desktop) command.unshift('explorer', `/desktop=tallimore-test,${desktop}`);
+  const child = spawn(WINE, command, {
     cwd: HERE,
     env: wineEnvironment(display, { ...env, ...paths }),
     stdio: ['ignore', 'ignore', 'pipe'],
