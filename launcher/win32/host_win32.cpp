@@ -189,6 +189,7 @@ private:
   void reportEngineFailure(HRESULT result);
   void recoverFrom(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
   void restartEngine();
+  void giveUp();
   bool keepToPage();
   bool watchEngine();
   void refuseExternalDrops();
@@ -494,9 +495,7 @@ void Win32WebView::recoverFrom(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     break;
   case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
     if (lastRestart_ != 0 && now - lastRestart_ < restartPause) {
-      MessageBoxW(nullptr, toWide(win32::engineStoppedMessage).c_str(), messageCaption,
-                  MB_OK | MB_ICONWARNING);
-      destroy();
+      giveUp();
     } else {
       lastRestart_ = now;
       restartEngine();
@@ -513,11 +512,17 @@ void Win32WebView::restartEngine() {
   closeEngine();
   start_ = Start::Pending;
   navigationPending_ = !pageUrl_.empty();
-  if (FAILED(requestEnvironment()) || start_ == Start::Refused) {
-    MessageBoxW(nullptr, toWide(win32::engineStoppedMessage).c_str(), messageCaption,
-                MB_OK | MB_ICONWARNING);
-    destroy();
-  }
+  if (FAILED(requestEnvironment()) || start_ == Start::Refused)
+    giveUp();
+}
+
+// The engine cannot be had again: the user is told, then the window closes as if the user
+// had closed it. The dead window goes out of sight first, so that the message stands alone.
+void Win32WebView::giveUp() {
+  ShowWindow(window_, SW_HIDE);
+  MessageBoxW(nullptr, toWide(win32::engineStoppedMessage).c_str(), messageCaption,
+              MB_OK | MB_ICONWARNING);
+  destroy();
 }
 
 // Where the runtime offers it, a file or link dropped on the view is not even offered to

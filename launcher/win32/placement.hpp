@@ -43,8 +43,8 @@ inline Box fitInside(const Box &window, const Box &workArea) {
 // and whose frame adds `frameWidth` x `frameHeight` to it: its top-left corner where a
 // window of the client's size centred on the screen would have it, kept inside the work
 // area by fitInside.
-inline Box placeWindow(long screenWidth, long screenHeight, const Box &workArea,
-                       long clientWidth, long clientHeight, long frameWidth, long frameHeight) {
+inline Box placeWindow(long screenWidth, long screenHeight, const Box &workArea, long clientWidth,
+                       long clientHeight, long frameWidth, long frameHeight) {
   const long left = centred(screenWidth, clientWidth);
   const long top = centred(screenHeight, clientHeight);
   return fitInside({left, top, left + clientWidth + frameWidth, top + clientHeight + frameHeight},

@@ -21,8 +21,8 @@ TEST(OwnUrl, OnlyThePagesOwnUrlInAnySpelling) {
     bool own;
   } cases[] = {
       {"as given", page, true},
-      {"escapes in lower case", L"file:///C:/Users/Zo%c3%ab%20Home/AppData/Tallimore/app/index.html",
-       true},
+      {"escapes in lower case",
+       L"file:///C:/Users/Zo%c3%ab%20Home/AppData/Tallimore/app/index.html", true},
       {"drive letter and path in lower case",
        L"file:///c:/users/zo%C3%AB%20home/appdata/tallimore/app/index.html", true},
       {"a blank decoded", L"file:///C:/Users/Zo%C3%AB Home/AppData/Tallimore/app/index.html", true},
@@ -64,8 +64,7 @@ TEST(RuntimeVersion, NoOlderThanTheLoaderStarts) {
       {L"", false},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(recentEnough(c.folder), c.started)
-        << std::string(c.folder.begin(), c.folder.end());
+    EXPECT_EQ(recentEnough(c.folder), c.started) << std::string(c.folder.begin(), c.folder.end());
 }
 
 TEST(ReloadKeys, TheEnginesReloadKeysOnly) {

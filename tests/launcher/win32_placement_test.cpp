@@ -27,9 +27,15 @@ TEST(WindowPlacement, Table) {
   const PlacementCase cases[] = {
       // Room enough: centred on the whole screen as ever, then grown by the frame.
       {"1920 x 1080 at 100 %", 1920, 1080, {0, 0, 1920, 1032}, {400, 110, 1536, 1009}},
-      {"1920 x 1080 at 100 %, taskbar at the top", 1920, 1080, {0, 48, 1920, 1080},
+      {"1920 x 1080 at 100 %, taskbar at the top",
+       1920,
+       1080,
+       {0, 48, 1920, 1080},
        {400, 110, 1536, 1009}},
-      {"1920 x 1080 at 100 %, taskbar on the left", 1920, 1080, {48, 0, 1920, 1080},
+      {"1920 x 1080 at 100 %, taskbar on the left",
+       1920,
+       1080,
+       {48, 0, 1920, 1080},
        {400, 110, 1536, 1009}},
       {"an odd screen, rounded down", 1601, 1201, {0, 0, 1601, 1201}, {240, 170, 1376, 1069}},
       // The bottom would be under the taskbar: as tall as the work area, at its top.

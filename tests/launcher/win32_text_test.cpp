@@ -43,7 +43,8 @@ TEST(InstanceKey, OneNamePerProfileWhateverTheCase) {
   const std::uint64_t key = win32::profileKey(folder);
   EXPECT_EQ(win32::profileKey(L"c:\\users\\ANN\\appdata\\local\\tallimore\\WEBVIEW"), key);
   EXPECT_NE(win32::profileKey(L"D:\\Users\\Ann\\AppData\\Local\\Tallimore\\webview"), key);
-  EXPECT_NE(win32::profileKey(std::wstring{0x17D, L'a'}), win32::profileKey(std::wstring{0x17E, L'a'}))
+  EXPECT_NE(win32::profileKey(std::wstring{0x17D, L'a'}),
+            win32::profileKey(std::wstring{0x17E, L'a'}))
       << "non-ASCII letters are kept as they are";
   const std::wstring name = win32::instanceObjectName(key);
   EXPECT_EQ(name.rfind(L"Local\\Tallimore-profile-", 0), 0u) << "in the session's namespace";

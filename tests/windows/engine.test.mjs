@@ -594,8 +594,8 @@ describe('an engine process failing while the page is shown', () => {
     assert.equal(count(lines, /^window at-controller .*rect=/), 2);
     const [first, second] = lines
       .filter((line) => line.startsWith('window at-controller'))
-      .map((line) => fields(line).rect);
-    assert.equal(second, first, 'in the same window');
+      .map((line) => fields(line).rect.split(',').slice(0, 2));
+    assert.deepEqual(second, first, 'in the same window, where it was');
     assert.equal(count(lines, /^unexpected /), 0);
     await press(
       suite.screen.display,

@@ -108,16 +108,17 @@ export function startProgram({ display, exe = EXE, localAppData, cwd, env = {}, 
   };
 }
 
-// Wine's trace of a message box: `trace:msgbox:MSGBOX_OnInit L"text"`, the text escaped.
+// Wine's trace of a message box: `trace:msgbox:MSGBOX_OnInit L"text"`, the text escaped
+// (a letter outside ASCII as \x00eb, \u00eb or \00eb).
 function messageTexts(stderr) {
   const texts = [];
   for (const match of stderr.matchAll(/MSGBOX_OnInit L"((?:[^"\\]|\\.)*)"/g)) {
     texts.push(
-      match[1].replace(/\\(x[0-9a-fA-F]{4}|u[0-9a-fA-F]{4}|[nrt"\\])/g, (_, e) => {
+      match[1].replace(/\\([xu]?[0-9a-fA-F]{4}|[nrt"\\])/g, (_, e) => {
         if (e === 'n') return '\n';
         if (e === 'r') return '\r';
         if (e === 't') return '\t';
-        if (e.length === 5) return String.fromCharCode(parseInt(e.slice(1), 16));
+        if (e.length >= 4) return String.fromCharCode(parseInt(e.slice(-4), 16));
         return e;
       }),
     );
