@@ -5,6 +5,7 @@
 // new file is written through a reparse point (symbolic link or junction); the folders
 // above them are taken as they are. Paths are UTF-8 in the core and UTF-16 here.
 #include "platform.hpp"
+#include "win32/folder_rule.hpp"
 #include "win32/utf16.hpp"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 namespace tallimore {
 
@@ -123,13 +126,94 @@ bool writePage(const AppPaths &paths, std::string_view bytes) {
   return false;
 }
 
-// The folder inherits the access rules of LocalAppData, which is the user's alone.
-bool makeProfileFolder(const AppPaths &paths) {
-  const std::wstring folder = toWide(paths.userDataFolder);
-  ::CreateDirectoryW(folder.c_str(), nullptr);
-  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+namespace {
+// Whether `sid` is this account: its user, or the owner its token gives what it makes (an
+// administrator's elevated programs give their files to the Administrators group).
+bool isThisAccount(PSID sid) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+    return false;
+  bool own = false;
+  for (const TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
+    alignas(SID_AND_ATTRIBUTES) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    if (!::GetTokenInformation(token, which, buffer, sizeof buffer, &size))
+      continue;
+    // TOKEN_USER and TOKEN_OWNER both start with the SID's pointer.
+    const PSID account = which == TokenUser ? reinterpret_cast<TOKEN_USER *>(buffer)->User.Sid
+                                            : reinterpret_cast<TOKEN_OWNER *>(buffer)->Owner;
+    own = own || ::EqualSid(account, sid) != 0;
+  }
+  ::CloseHandle(token);
+  return own;
 }
+
+// Whether the file or folder open as `handle` belongs to this account.
+bool ownedByThisAccount(HANDLE handle) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  const bool own = owner != nullptr && isThisAccount(owner);
+  ::LocalFree(descriptor);
+  return own;
+}
+
+// `path` opened to read its owner; with `followLink`, what a link leads to.
+HANDLE openToInspect(const std::wstring &path, bool followLink) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  return ::CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+// The full path of the file open as `handle`, without the "\?" the system puts first.
+std::string finalPath(HANDLE handle) {
+  std::string path = systemText([handle](DWORD size, wchar_t *buffer) {
+    return ::GetFinalPathNameByHandleW(handle, buffer, size, FILE_NAME_NORMALIZED);
+  });
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0)
+    return "\\\\" + path.substr(8);
+  if (path.rfind("\\\\?\\", 0) == 0)
+    return path.substr(4);
+  return path;
+}
+
+win32::ProfileFolderFacts profileFolderFacts(const std::string &path) {
+  win32::ProfileFolderFacts facts;
+  facts.path = path;
+  const std::wstring wide = toWide(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return facts;
+  facts.exists = true;
+  facts.isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (const HANDLE self = openToInspect(wide, false); self != INVALID_HANDLE_VALUE) {
+    facts.ownedByUs = ownedByThisAccount(self);
+    ::CloseHandle(self);
+  }
+  if (!facts.isLink)
+    return facts;
+  if (const HANDLE target = openToInspect(wide, true); target != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    facts.target = finalPath(target);
+    facts.targetIsFolder = ::GetFileInformationByHandle(target, &information) != 0 &&
+                           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.targetOwnedByUs = ownedByThisAccount(target);
+    ::CloseHandle(target);
+  }
+  return facts;
+}
+
+// Makes the profile folder if it is missing; the folder at fault when it cannot be used.
+// A folder it makes inherits the access rules of LocalAppData, which is the user's alone.
+std::optional<std::string> profileFolderFault(const AppPaths &paths) {
+  ::CreateDirectoryW(toWide(paths.userDataFolder).c_str(), nullptr);
+  return win32::profileFolderFault(profileFolderFacts(paths.userDataFolder));
+}
+} // namespace
+
+bool makeProfileFolder(const AppPaths &paths) { return !profileFolderFault(paths); }
 
 } // namespace tallimore
