@@ -6,6 +6,7 @@
 // above them are taken as they are. Paths are UTF-8 in the core and UTF-16 here.
 #include "platform.hpp"
 #include "win32/folder_rule.hpp"
+#include "win32/page_replace.hpp"
 #include "win32/utf16.hpp"
 
 #include <algorithm>
@@ -54,6 +55,43 @@ std::optional<std::string> environmentValue(const wchar_t *name) {
   if (value.empty())
     return std::nullopt;
   return value;
+}
+
+// Moves the new page `temporary` over `page`. Another program (an antivirus scan, an
+// editor) may hold the page open for a moment: tried again for about two seconds.
+bool replacePage(const std::wstring &temporary, const std::wstring &page) {
+  const auto move = [&] {
+    if (::MoveFileExW(temporary.c_str(), page.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+      return win32::MoveResult::Done;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                   error == ERROR_LOCK_VIOLATION
+               ? win32::MoveResult::Held
+               : win32::MoveResult::Failed;
+  };
+  return win32::moveRetrying(
+      move, [] { ::Sleep(100); }, 20);
+}
+
+// Whether the plain file at `path` holds exactly `bytes`.
+bool holdsExactly(const std::wstring &path, std::string_view bytes) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  std::string held(bytes.size() + 1, '\0'); // one more: a longer file is caught
+  std::size_t got = 0;
+  DWORD read = 0;
+  while (got < held.size() &&
+         ::ReadFile(file, held.data() + got,
+                    static_cast<DWORD>(std::min<std::size_t>(held.size() - got, 1u << 30)), &read,
+                    nullptr) != 0 &&
+         read != 0)
+    got += read;
+  ::CloseHandle(file);
+  return got == bytes.size() && std::string_view(held.data(), got) == bytes;
 }
 
 // Makes `folder` and its missing parents; failures show when the page is written.
@@ -119,11 +157,11 @@ bool writePage(const AppPaths &paths, std::string_view bytes) {
   }
   ok = ::FlushFileBuffers(handle) != 0 && ok;
   ok = ::CloseHandle(handle) != 0 && ok;
-  if (ok && ::MoveFileExW(temporary.c_str(), page.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+  if (ok && replacePage(temporary, page))
     return true;
   ::DeleteFileW(temporary.c_str());
-  return false;
+  // Still held by another program: a page that already is the one to write will do.
+  return ok && holdsExactly(page, bytes);
 }
 
 namespace {
@@ -163,8 +201,9 @@ bool ownedByThisAccount(HANDLE handle) {
 // `path` opened to read its owner; with `followLink`, what a link leads to.
 HANDLE openToInspect(const std::wstring &path, bool followLink) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  return ::CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, flags, nullptr);
+  return ::CreateFileW(path.c_str(), READ_CONTROL,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, flags, nullptr);
 }
 
 // The full path of the file open as `handle`, without the "\?" the system puts first.

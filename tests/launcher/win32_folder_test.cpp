@@ -43,8 +43,7 @@ TEST(ProfileFolderRule, Table) {
     std::optional<std::string> fault;
   } cases[] = {
       {"our own folder", folder(true), std::nullopt},
-      {"our junction to our folder on another drive", link(true, moved, true, true),
-       std::nullopt},
+      {"our junction to our folder on another drive", link(true, moved, true, true), std::nullopt},
       {"nothing there: it could not be made", nothing, profile},
       {"a file where the folder should be", file, profile},
       {"another account's folder", folder(false), profile},
