@@ -30,8 +30,11 @@ TEST(PageReplace, TriesAgainOnlyWhileThePageIsHeld) {
     int moves, pauses;
   } cases[] = {
       {"at once", {MoveResult::Done}, true, 1, 0},
-      {"let go after three tries", {MoveResult::Held, MoveResult::Held, MoveResult::Held,
-                                    MoveResult::Done}, true, 4, 3},
+      {"let go after three tries",
+       {MoveResult::Held, MoveResult::Held, MoveResult::Held, MoveResult::Done},
+       true,
+       4,
+       3},
       {"held throughout: twenty pauses, then given up", {MoveResult::Held}, false, 21, 20},
       {"another failure: not tried again", {MoveResult::Failed}, false, 1, 0},
       {"held, then another failure", {MoveResult::Held, MoveResult::Failed}, false, 2, 1},
