@@ -759,7 +759,9 @@ describe('a small screen (a Wine desktop of 1366 x 768)', () => {
     await waitForLine(setup, /^Navigate /);
     const lines = await logLines(setup);
     const navigate = lines.findIndex((line) => line.startsWith('Navigate '));
-    for (const line of lines.slice(0, navigate).filter((l) => l.startsWith('window at-'))) {
+    const windows = lines.slice(0, navigate).filter((line) => line.startsWith('window at-'));
+    assert.ok(windows.length >= 2, 'the window seen when made and when sized');
+    for (const line of windows) {
       const { screen, rect } = fields(line);
       assert.equal(screen, '1366x768');
       const [left, top, right, bottom] = rect.split(',').map(Number);
