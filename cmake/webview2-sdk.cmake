@@ -7,6 +7,10 @@
 # The package comes from the first NuGet source that `dotnet` is set up with, or from the
 # NuGet service index in TALLIMORE_NUGET_SOURCE. A build that already has the package
 # unpacked passes its build/native folder in TALLIMORE_WEBVIEW2_SDK instead.
+#
+# Where no NuGet source can be named at all, the build stops with that reason; an
+# includer that can do without the SDK (the test tree) sets TALLIMORE_WEBVIEW2_OPTIONAL
+# first and then finds the same reason in TALLIMORE_WEBVIEW2_MISSING instead.
 set(TALLIMORE_WEBVIEW2_VERSION 1.0.3719.77)
 set(TALLIMORE_WEBVIEW2_SHA256 2f6be3a10a1a8d6d1fde986af4131dab344f8181fffe75590824e0f4b037ed73)
 set(TALLIMORE_NUGET_SOURCE "" CACHE STRING "NuGet service index (empty: dotnet's first source)")
@@ -17,15 +21,28 @@ function(tallimore_webview2_fail what)
                       "${TALLIMORE_WEBVIEW2_VERSION}: ${what}")
 endfunction()
 
-# The NuGet source: the given service index, else the first enabled source of dotnet's.
+# No NuGet source to be had: fatal, unless the includer can do without the SDK.
+function(tallimore_no_nuget_source what)
+  if(TALLIMORE_WEBVIEW2_OPTIONAL)
+    set_property(GLOBAL PROPERTY tallimore_webview2_missing
+                 "Could not get the NuGet package Microsoft.Web.WebView2 ${TALLIMORE_WEBVIEW2_VERSION}: ${what}")
+  else()
+    tallimore_webview2_fail("${what}")
+  endif()
+endfunction()
+
+# The NuGet source: the given service index, else the first enabled source of dotnet's;
+# empty when there is none.
 function(tallimore_nuget_source out)
+  set(${out} "" PARENT_SCOPE)
   if(TALLIMORE_NUGET_SOURCE)
     set(${out} ${TALLIMORE_NUGET_SOURCE} PARENT_SCOPE)
     return()
   endif()
   find_program(TALLIMORE_DOTNET dotnet)
   if(NOT TALLIMORE_DOTNET)
-    tallimore_webview2_fail("no dotnet to name a NuGet source; set TALLIMORE_NUGET_SOURCE")
+    tallimore_no_nuget_source("no dotnet to name a NuGet source; set TALLIMORE_NUGET_SOURCE")
+    return()
   endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
@@ -33,14 +50,20 @@ function(tallimore_nuget_source out)
     OUTPUT_VARIABLE sources RESULT_VARIABLE failed)
   # One line per source: "E <url>" for an enabled one.
   if(failed OR NOT sources MATCHES "(^|\n)E +([^\n ]+)")
-    tallimore_webview2_fail("dotnet names no enabled NuGet source; set TALLIMORE_NUGET_SOURCE")
+    tallimore_no_nuget_source("dotnet names no enabled NuGet source; set TALLIMORE_NUGET_SOURCE")
+    return()
   endif()
   set(${out} ${CMAKE_MATCH_2} PARENT_SCOPE)
 endfunction()
 
-# The package's download address, from the source's service index (PackageBaseAddress).
+# The package's download address, from the source's service index (PackageBaseAddress);
+# empty when there is no NuGet source.
 function(tallimore_webview2_url out)
+  set(${out} "" PARENT_SCOPE)
   tallimore_nuget_source(source)
+  if(NOT source)
+    return()
+  endif()
   set(index ${CMAKE_BINARY_DIR}/webview2-sdk/service-index.json)
   file(DOWNLOAD ${source} ${index} STATUS status TIMEOUT 60)
   list(GET status 0 code)
@@ -74,10 +97,15 @@ function(tallimore_webview2_url out)
   tallimore_webview2_fail("${source} offers no package downloads (PackageBaseAddress)")
 endfunction()
 
+get_property(TALLIMORE_WEBVIEW2_MISSING GLOBAL PROPERTY tallimore_webview2_missing)
 if(NOT TALLIMORE_WEBVIEW2_SDK)
   set(folder ${CMAKE_BINARY_DIR}/webview2-sdk/${TALLIMORE_WEBVIEW2_VERSION})
   if(NOT EXISTS ${folder}/unpacked)
     tallimore_webview2_url(url)
+    get_property(TALLIMORE_WEBVIEW2_MISSING GLOBAL PROPERTY tallimore_webview2_missing)
+    if(TALLIMORE_WEBVIEW2_MISSING)
+      return() # the includer goes on without the SDK
+    endif()
     set(package ${CMAKE_BINARY_DIR}/webview2-sdk/microsoft.web.webview2.nupkg)
     message(STATUS "Fetching Microsoft.Web.WebView2 ${TALLIMORE_WEBVIEW2_VERSION}")
     file(DOWNLOAD ${url} ${package} STATUS status TIMEOUT 300

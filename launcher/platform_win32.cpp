@@ -1,10 +1,12 @@
 // Windows side of the launcher outside the window host: COM for the window's thread,
-// LocalAppData and the temporary folder read through the wide Win32 calls (the C runtime's
-// environment is converted through the ANSI code page, which loses letters of many user names),
-// folders, and the page written to a new file that then replaces the old one. Neither the page file
-// nor the new file is written through a reparse point (symbolic link or junction); the folders
+// LocalAppData and the temporary folder read through the wide Win32 calls (the C runtime's environment is converted
+// through the ANSI code page, which loses letters of many user names), folders, and the
+// page written to a new file that then replaces the old one. Neither the page file nor the
+// new file is written through a reparse point (symbolic link or junction); the folders
 // above them are taken as they are. Paths are UTF-8 in the core and UTF-16 here.
 #include "core.hpp"
+#include "win32/folder_rule.hpp"
+#include "win32/page_replace.hpp"
 #include "win32/utf16.hpp"
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 
 #include <objbase.h>
 #include <windows.h>
+
+#include <aclapi.h>
 
 namespace tallimore {
 
@@ -56,6 +60,43 @@ std::optional<std::string> environmentValue(const wchar_t *name) {
   if (value.empty())
     return std::nullopt;
   return value;
+}
+
+// Moves the new page `temporary` over `page`. Another program (an antivirus scan, an
+// editor) may hold the page open for a moment: tried again for about two seconds.
+bool replacePage(const std::wstring &temporary, const std::wstring &page) {
+  const auto move = [&] {
+    if (::MoveFileExW(temporary.c_str(), page.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+      return win32::MoveResult::Done;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                   error == ERROR_LOCK_VIOLATION
+               ? win32::MoveResult::Held
+               : win32::MoveResult::Failed;
+  };
+  return win32::moveRetrying(
+      move, [] { ::Sleep(100); }, 20);
+}
+
+// Whether the plain file at `path` holds exactly `bytes`.
+bool holdsExactly(const std::wstring &path, std::string_view bytes) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  std::string held(bytes.size() + 1, '\0'); // one more: a longer file is caught
+  std::size_t got = 0;
+  DWORD read = 0;
+  while (got < held.size() &&
+         ::ReadFile(file, held.data() + got,
+                    static_cast<DWORD>(std::min<std::size_t>(held.size() - got, 1u << 30)), &read,
+                    nullptr) != 0 &&
+         read != 0)
+    got += read;
+  ::CloseHandle(file);
+  return got == bytes.size() && std::string_view(held.data(), got) == bytes;
 }
 
 // Makes `folder` and its missing parents; failures show when the page is written.
@@ -117,22 +158,102 @@ std::optional<std::string> writePage(const AppPaths &paths, std::string_view byt
   }
   ok = ::FlushFileBuffers(handle) != 0 && ok;
   ok = ::CloseHandle(handle) != 0 && ok;
-  if (ok && ::MoveFileExW(temporary.c_str(), page.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+  if (ok && replacePage(temporary, page))
     return std::nullopt;
   ::DeleteFileW(temporary.c_str());
+  // Still held by another program: a page that already is the one to write will do.
+  if (ok && holdsExactly(page, bytes))
+    return std::nullopt;
   return paths.pageFolder;
 }
 
-// The folder inherits the access rules of LocalAppData, which is the user's alone.
+namespace {
+// Whether `sid` is this account: its user, or the owner its token gives what it makes (an
+// administrator's elevated programs give their files to the Administrators group).
+bool isThisAccount(PSID sid) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+    return false;
+  bool own = false;
+  for (const TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
+    alignas(SID_AND_ATTRIBUTES) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    if (!::GetTokenInformation(token, which, buffer, sizeof buffer, &size))
+      continue;
+    // TOKEN_USER and TOKEN_OWNER both start with the SID's pointer.
+    const PSID account = which == TokenUser ? reinterpret_cast<TOKEN_USER *>(buffer)->User.Sid
+                                            : reinterpret_cast<TOKEN_OWNER *>(buffer)->Owner;
+    own = own || ::EqualSid(account, sid) != 0;
+  }
+  ::CloseHandle(token);
+  return own;
+}
+
+// Whether the file or folder open as `handle` belongs to this account.
+bool ownedByThisAccount(HANDLE handle) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  const bool own = owner != nullptr && isThisAccount(owner);
+  ::LocalFree(descriptor);
+  return own;
+}
+
+// `path` opened to read its owner; with `followLink`, what a link leads to.
+HANDLE openToInspect(const std::wstring &path, bool followLink) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  return ::CreateFileW(path.c_str(), READ_CONTROL,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, flags, nullptr);
+}
+
+// The full path of the file open as `handle`, without the "\?" the system puts first.
+std::string finalPath(HANDLE handle) {
+  std::string path = systemText([handle](DWORD size, wchar_t *buffer) {
+    return ::GetFinalPathNameByHandleW(handle, buffer, size, FILE_NAME_NORMALIZED);
+  });
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0)
+    return "\\\\" + path.substr(8);
+  if (path.rfind("\\\\?\\", 0) == 0)
+    return path.substr(4);
+  return path;
+}
+
+win32::ProfileFolderFacts profileFolderFacts(const std::string &path) {
+  win32::ProfileFolderFacts facts;
+  facts.path = path;
+  const std::wstring wide = toWide(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return facts;
+  facts.exists = true;
+  facts.isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (const HANDLE self = openToInspect(wide, false); self != INVALID_HANDLE_VALUE) {
+    facts.ownedByUs = ownedByThisAccount(self);
+    ::CloseHandle(self);
+  }
+  if (!facts.isLink)
+    return facts;
+  if (const HANDLE target = openToInspect(wide, true); target != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    facts.target = finalPath(target);
+    facts.targetIsFolder = ::GetFileInformationByHandle(target, &information) != 0 &&
+                           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.targetOwnedByUs = ownedByThisAccount(target);
+    ::CloseHandle(target);
+  }
+  return facts;
+}
+
+} // namespace
+
+// A folder made here inherits the access rules of LocalAppData, which is the user's alone.
 std::optional<std::string> makeProfileFolder(const AppPaths &paths) {
-  const std::wstring folder = toWide(paths.userDataFolder);
-  ::CreateDirectoryW(folder.c_str(), nullptr);
-  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-    return std::nullopt;
-  return paths.userDataFolder;
+  ::CreateDirectoryW(toWide(paths.userDataFolder).c_str(), nullptr);
+  return win32::profileFolderFault(profileFolderFacts(paths.userDataFolder));
 }
 
 } // namespace tallimore

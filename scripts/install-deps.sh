@@ -40,6 +40,13 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
   missing=("${missing[@]/#nodejs}"); missing=("${missing[@]/#npm}")
 fi
 read -r -a missing <<<"${missing[*]}"
+# The Windows tests fetch Microsoft's WebView2 SDK from the NuGet source dotnet names.
+# Ubuntu's archive has a .NET SDK, Debian's none: there the Windows tests are skipped
+# unless TALLIMORE_NUGET_SOURCE names a source.
+if [ "$purpose" = test ] && ! command -v dotnet >/dev/null &&
+  apt-cache show dotnet-sdk-8.0 >/dev/null 2>&1; then
+  missing+=(dotnet-sdk-8.0)
+fi
 
 if ((${#missing[@]})); then
   echo "Installing Debian packages: ${missing[*]}"

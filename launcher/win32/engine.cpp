@@ -1,9 +1,9 @@
 #include "engine.hpp"
 
 #include "core.hpp"
+#include "win32/runtime_version.hpp"
 #include "win32/utf16.hpp"
 
-#include <array>
 #include <string>
 
 namespace tallimore::win32 {
@@ -20,8 +20,6 @@ constexpr const wchar_t *runtimeClientStateKeys[] = {
     L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
 };
 constexpr wchar_t runtimeFolderValue[] = L"EBWebView";
-// The oldest runtime Microsoft's loader starts (the first release of the stable SDK).
-constexpr std::array<unsigned long, 4> oldestRuntime{86, 0, 616, 0};
 constexpr wchar_t runtimeLibrary[] = L"EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 constexpr wchar_t loaderLibrary[] = L"WebView2Loader.dll";
 
@@ -60,25 +58,6 @@ template <typename Function> Function exportedFunction(const std::wstring &path,
     return nullptr;
   }
   return reinterpret_cast<Function>(reinterpret_cast<void *>(address));
-}
-
-// Whether the runtime folder `folder` (ending in a backslash) is named for a version
-// (four dot-separated numbers) no older than the oldest runtime the loader starts.
-bool recentEnough(const std::wstring &folder) {
-  const std::wstring::size_type start = folder.find_last_of(L"\\/", folder.size() - 2) + 1;
-  const std::wstring name = folder.substr(start, folder.size() - 1 - start);
-  std::array<unsigned long, 4> version{};
-  std::size_t at = 0;
-  for (std::size_t part = 0; part < version.size(); ++part) {
-    const std::size_t digits = name.find_first_not_of(L"0123456789", at);
-    const std::size_t end = digits == std::wstring::npos ? name.size() : digits;
-    if (end == at || end - at > 9 ||
-        (part < 3 ? end >= name.size() || name[end] != L'.' : end != name.size()))
-      return false;
-    version[part] = std::stoul(name.substr(at, end - at));
-    at = end + 1;
-  }
-  return version >= oldestRuntime;
 }
 
 // The installed runtime's folder under `hive` and the channel's key `clientState`, read

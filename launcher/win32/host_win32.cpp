@@ -4,56 +4,67 @@
 #include "host.hpp"
 
 #include "engine.hpp"
+#include "engine_failure.hpp"
+#include "instance_key.hpp"
+#include "own_url.hpp"
+#include "placement.hpp"
+#include "reload_keys.hpp"
 #include "utf16.hpp"
 #include "webview2.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <windows.h>
 
+#include <dwmapi.h>
+
 namespace tallimore {
 
 namespace {
 
-constexpr wchar_t windowClassName[] = L"TallimoreWindow";
+using win32::windowClassName;
+
+// The caption of every message box.
+std::wstring caption() { return toWide(app_info::name); }
 // What the user is told when the engine cannot be started.
 constexpr char runtimeMissingMessage[] =
     "This app needs the Microsoft Edge WebView2 Runtime, which is built into Windows 11 and "
     "most Windows 10 PCs.\n\nDownload it free from:\n"
     "https://developer.microsoft.com/microsoft-edge/webview2/";
 
-// A file URL in a form that two spellings of one Windows path share: escapes decoded
-// (to their byte values) and ASCII letters in lower case, as the engine may write the
-// URL it was given in its own canonical form and Windows paths ignore case.
-std::wstring comparableUrl(std::wstring_view url) {
-  const auto hexDigit = [](wchar_t c) -> int {
-    if (c >= L'0' && c <= L'9')
-      return c - L'0';
-    if (c >= L'a' && c <= L'f')
-      return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-      return c - L'A' + 10;
-    return -1;
-  };
-  std::wstring out;
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    wchar_t c = url[i];
-    if (c == L'%' && i + 2 < url.size() && hexDigit(url[i + 1]) >= 0 && hexDigit(url[i + 2]) >= 0) {
-      c = static_cast<wchar_t>(hexDigit(url[i + 1]) * 16 + hexDigit(url[i + 2]));
-      i += 2;
-    }
-    out += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-  }
-  return out;
+// The page's background in its light and dark schemes: the window and the engine show it
+// before the page is drawn, so that no white flashes up in dark mode.
+constexpr COLORREF lightBackground = RGB(0xf4, 0xf2, 0xee);
+constexpr COLORREF darkBackground = RGB(0x14, 0x16, 0x18);
+// A page process that fails again this soon after a reload is left as it is, and so is
+// an engine that ends again this soon after it was started again.
+constexpr ULONGLONG reloadPause = 5000;
+constexpr ULONGLONG restartPause = 60000;
+
+// Whether Windows' app mode is dark (Settings > Personalisation > Colours).
+bool appsUseDarkMode() {
+  DWORD light = 1;
+  DWORD size = sizeof light;
+  return RegGetValueW(HKEY_CURRENT_USER,
+                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light,
+                      &size) == ERROR_SUCCESS &&
+         light == 0;
 }
 
-// Where a window of `size` starts so as to sit in the middle of `screen`, rounded down
-// (also when the window is larger than the screen).
-int centred(int screen, int size) {
-  const int room = screen - size;
-  return room >= 0 ? room / 2 : -((1 - room) / 2);
+// The work area (the screen less the taskbar) of the monitor `window` is on, or of the
+// primary monitor when there is no window yet.
+win32::Box workArea(HWND window) {
+  const HMONITOR monitor = window != nullptr ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
+                                             : MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (monitor == nullptr || !GetMonitorInfoW(monitor, &info))
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
 }
 
 // An owned reference to a COM object.
@@ -90,13 +101,15 @@ private:
 
 class Win32WebView;
 
-// Receives the engine's calls: the two completions (environment, then controller) and
-// every navigation about to start. The engine holds it as long as it likes, so it is
-// reference counted and outlives its view if need be: once the view is gone, completions
-// are ignored and navigations refused.
+// Receives the engine's calls: the two completions (environment, then controller), every
+// navigation about to start, the keys the engine would act on and its processes' failures.
+// The engine holds it as long as it likes, so it is reference counted and outlives its
+// view if need be: once the view is gone, completions are ignored and navigations refused.
 class EngineHandler final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                             public ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                            public ICoreWebView2NavigationStartingEventHandler {
+                            public ICoreWebView2NavigationStartingEventHandler,
+                            public ICoreWebView2AcceleratorKeyPressedEventHandler,
+                            public ICoreWebView2ProcessFailedEventHandler {
 public:
   explicit EngineHandler(Win32WebView *view) : view_(view) {}
   void detach() { view_ = nullptr; }
@@ -115,6 +128,10 @@ public:
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT result, ICoreWebView2Controller *controller) override;
   HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2 *sender,
                                    ICoreWebView2NavigationStartingEventArgs *args) override;
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller *sender,
+                                   ICoreWebView2AcceleratorKeyPressedEventArgs *args) override;
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2 *sender,
+                                   ICoreWebView2ProcessFailedEventArgs *args) override;
 
 private:
   Win32WebView *view_;
@@ -125,7 +142,8 @@ class Win32WebView final : public WebView {
 public:
   explicit Win32WebView(const WindowSettings &settings)
       : debug_(settings.debug), autoFocus_(settings.autoFocus),
-        userDataFolder_(toWide(settings.userDataFolder)), handler_(new EngineHandler(this)) {}
+        userDataFolder_(toWide(settings.userDataFolder)),
+        profileKey_(win32::profileKey(userDataFolder_)), handler_(new EngineHandler(this)) {}
   Win32WebView(const Win32WebView &) = delete;
   Win32WebView &operator=(const Win32WebView &) = delete;
 
@@ -147,6 +165,8 @@ public:
   void controllerCreated(HRESULT result, ICoreWebView2Controller *controller);
   // Whether the engine may go to `url`: only the page's own URL, as given to navigate().
   bool mayNavigateTo(const wchar_t *url) const;
+  // One of the engine's processes ended or hangs; answered once the engine's call is over.
+  void processFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
   void setSize(int width, int height, SizeHint hint) override;
   void navigate(const std::string &url) override;
@@ -155,6 +175,9 @@ public:
 
 private:
   enum class Start { Pending, Ready, Refused, Cancelled };
+  // Messages the window posts to itself, to act after an engine call has returned.
+  static constexpr UINT engineFailedMessage = WM_APP + 1;  // wParam: the HRESULT
+  static constexpr UINT processFailedMessage = WM_APP + 2; // wParam: the kind
 
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -163,14 +186,26 @@ private:
   void fitEngine();
   void focusEngine();
   void closeEngine();
-  void engineFailed();
+  HRESULT requestEnvironment();
+  void engineFailed(HRESULT result);
+  void reportEngineFailure(HRESULT result);
+  void recoverFrom(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  void restartEngine();
+  void giveUp();
   bool keepToPage();
+  bool watchEngine();
   void refuseExternalDrops();
+  void sized(WPARAM how);
+  void showEngine(bool shown);
+  bool showOnRequest(WPARAM key);
+  void applyColourScheme();
 
   const BOOL debug_;
   const bool autoFocus_;
   const std::wstring userDataFolder_;
+  const std::uint64_t profileKey_;
   EngineHandler *const handler_;
+  const UINT showWindowMessage_ = RegisterWindowMessageW(win32::showWindowMessageName);
 
   HWND window_ = nullptr; // null once the window is destroyed
   bool closing_ = false;  // the window is being (or has been) destroyed
@@ -179,6 +214,9 @@ private:
   bool inEngineCall_ = false; // a creation call to the engine has not returned yet
   std::wstring pageUrl_;
   bool navigationPending_ = false;
+  bool minimised_ = false;
+  ULONGLONG lastReload_ = 0;  // when a failed page process was last answered by a reload
+  ULONGLONG lastRestart_ = 0; // when the engine was last started again after it ended
 
   ComRef<ICoreWebView2Environment> environment_;
   ComRef<ICoreWebView2Controller> controller_;
@@ -195,6 +233,10 @@ HRESULT STDMETHODCALLTYPE EngineHandler::QueryInterface(REFIID iid, void **objec
     *object = static_cast<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *>(this);
   } else if (IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventHandler)) {
     *object = static_cast<ICoreWebView2NavigationStartingEventHandler *>(this);
+  } else if (IsEqualIID(iid, IID_ICoreWebView2AcceleratorKeyPressedEventHandler)) {
+    *object = static_cast<ICoreWebView2AcceleratorKeyPressedEventHandler *>(this);
+  } else if (IsEqualIID(iid, IID_ICoreWebView2ProcessFailedEventHandler)) {
+    *object = static_cast<ICoreWebView2ProcessFailedEventHandler *>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -233,6 +275,30 @@ HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(ICoreWebView2 *,
   return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(ICoreWebView2Controller *,
+                                                ICoreWebView2AcceleratorKeyPressedEventArgs *args) {
+  if (args == nullptr)
+    return E_POINTER;
+  COREWEBVIEW2_KEY_EVENT_KIND kind{};
+  UINT key = 0;
+  if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key)))
+    return S_OK;
+  const bool down = kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN ||
+                    kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+  const auto held = [](int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; };
+  if (down && win32::isReloadKey(key, held(VK_CONTROL), held(VK_MENU)))
+    args->put_Handled(TRUE); // the engine does nothing with it
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(ICoreWebView2 *,
+                                                ICoreWebView2ProcessFailedEventArgs *args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (view_ != nullptr && args != nullptr && SUCCEEDED(args->get_ProcessFailedKind(&kind)))
+    view_->processFailed(kind);
+  return S_OK;
+}
+
 void Win32WebView::registerClass(HINSTANCE instance, int iconResource) {
   static bool registered = false;
   if (registered)
@@ -248,26 +314,44 @@ void Win32WebView::registerClass(HINSTANCE instance, int iconResource) {
   windowClass.hIcon = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
   windowClass.hIconSm = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+  windowClass.hbrBackground =
+      CreateSolidBrush(appsUseDarkMode() ? darkBackground : lightBackground);
   windowClass.lpszClassName = windowClassName;
   registered = RegisterClassExW(&windowClass) != 0;
+}
+
+// Where the window is made and how large (left, top, width, height): an outer size of
+// width x height centred on the screen, which setSize then grows to that client size
+// keeping the corner; where the grown window would not lie inside the work area, at once
+// where fitInside puts it, so that the title bar is on screen from the first frame.
+RECT centredPlace(int width, int height) {
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  const long screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const long screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const win32::Box placed =
+      win32::placeWindow(screenWidth, screenHeight, workArea(nullptr), width, height,
+                         frame.right - frame.left, frame.bottom - frame.top);
+  const long left = win32::centred(screenWidth, width);
+  const long top = win32::centred(screenHeight, height);
+  if (placed.left == left && placed.top == top)
+    return {left, top, width, height};
+  return {placed.left, placed.top, placed.width(), placed.height()};
 }
 
 bool Win32WebView::open(const WindowSettings &settings) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   registerClass(instance, settings.iconResource);
-  int x = CW_USEDEFAULT;
-  int y = CW_USEDEFAULT;
-  if (settings.centre) {
-    x = centred(GetSystemMetrics(SM_CXSCREEN), settings.width);
-    y = centred(GetSystemMetrics(SM_CYSCREEN), settings.height);
-  }
+  RECT place{CW_USEDEFAULT, CW_USEDEFAULT, settings.width, settings.height};
+  if (settings.centre)
+    place = centredPlace(settings.width, settings.height);
   // A parent given in the settings becomes the owner of this top-level window.
-  CreateWindowExW(0, windowClassName, toWide(settings.title).c_str(), WS_OVERLAPPEDWINDOW, x, y,
-                  settings.width, settings.height, static_cast<HWND>(settings.parent), nullptr,
-                  instance, this);
+  CreateWindowExW(0, windowClassName, toWide(settings.title).c_str(), WS_OVERLAPPEDWINDOW,
+                  place.left, place.top, place.right, place.bottom,
+                  static_cast<HWND>(settings.parent), nullptr, instance, this);
   if (window_ == nullptr)
     return false;
+  applyColourScheme();
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
   SetForegroundWindow(window_);
@@ -275,13 +359,18 @@ bool Win32WebView::open(const WindowSettings &settings) {
   return true;
 }
 
-bool Win32WebView::startEngine() {
+HRESULT Win32WebView::requestEnvironment() {
   inEngineCall_ = true;
   const HRESULT requested = win32::createEnvironment(
       userDataFolder_.empty() ? nullptr : userDataFolder_.c_str(), handler_);
   inEngineCall_ = false;
   if (FAILED(requested))
     start_ = Start::Refused;
+  return requested;
+}
+
+bool Win32WebView::startEngine() {
+  requestEnvironment();
   // The engine answers through this thread's message queue: keep it moving.
   MSG message;
   while (start_ == Start::Pending && window_ != nullptr) {
@@ -309,7 +398,7 @@ void Win32WebView::environmentCreated(HRESULT result, ICoreWebView2Environment *
   if (start_ != Start::Pending || closing_)
     return;
   if (FAILED(result) || environment == nullptr)
-    return engineFailed();
+    return engineFailed(FAILED(result) ? result : E_POINTER);
   environment_.keep(environment);
   inEngineCall_ = true;
   const HRESULT requested = environment->CreateCoreWebView2Controller(window_, handler_);
@@ -318,12 +407,24 @@ void Win32WebView::environmentCreated(HRESULT result, ICoreWebView2Environment *
     start_ = Start::Refused;
 }
 
-void Win32WebView::engineFailed() {
+void Win32WebView::engineFailed(HRESULT result) {
   // Told before its call returned, the engine has refused the request after all.
   if (inEngineCall_)
     start_ = Start::Refused;
-  else
-    ExitProcess(1); // the engine took the request and then failed
+  else // it took the request and then failed: told once this call is over
+    PostMessageW(window_, engineFailedMessage, static_cast<WPARAM>(result), 0);
+}
+
+// The engine took the request to start and then failed: the user learns why, then the
+// program ends with status 1.
+void Win32WebView::reportEngineFailure(HRESULT result) {
+  const std::string folder = toUtf8(userDataFolder_);
+  ShowWindow(window_, SW_HIDE);
+  MessageBoxW(
+      nullptr,
+      toWide(win32::engineFailedMessage(static_cast<std::uint32_t>(result), folder)).c_str(),
+      caption().c_str(), MB_OK | MB_ICONWARNING);
+  ExitProcess(1);
 }
 
 void Win32WebView::controllerCreated(HRESULT result, ICoreWebView2Controller *controller) {
@@ -335,15 +436,21 @@ void Win32WebView::controllerCreated(HRESULT result, ICoreWebView2Controller *co
     return;
   }
   if (FAILED(result) || controller == nullptr)
-    return engineFailed();
+    return engineFailed(FAILED(result) ? result : E_POINTER);
   controller_.keep(controller);
   ComRef<ICoreWebView2Settings> settings;
-  if (FAILED(controller->get_CoreWebView2(webView_.put())) || !webView_ ||
-      FAILED(webView_->get_Settings(settings.put())) || !settings ||
-      FAILED(settings->put_AreDefaultContextMenusEnabled(debug_)) ||
-      FAILED(settings->put_AreDevToolsEnabled(debug_)) || !keepToPage())
-    ExitProcess(1); // a view without its settings is no view to show
+  HRESULT set = controller->get_CoreWebView2(webView_.put());
+  if (SUCCEEDED(set) && webView_)
+    set = webView_->get_Settings(settings.put());
+  if (SUCCEEDED(set) && settings)
+    set = settings->put_AreDefaultContextMenusEnabled(debug_);
+  if (SUCCEEDED(set))
+    set = settings->put_AreDevToolsEnabled(debug_);
+  if (FAILED(set) || !webView_ || !settings || !keepToPage() || !watchEngine())
+    // A view without its settings is no view to show.
+    return engineFailed(FAILED(set) ? set : E_FAIL);
   refuseExternalDrops();
+  applyColourScheme();
   fitEngine();
   // The window was activated before the engine existed; give the engine that focus now.
   if (autoFocus_ && GetActiveWindow() == window_)
@@ -361,6 +468,65 @@ bool Win32WebView::keepToPage() {
   return SUCCEEDED(webView_->add_NavigationStarting(handler_, &token));
 }
 
+// The handler hears the keys the engine would act on, and its processes' failures.
+bool Win32WebView::watchEngine() {
+  EventRegistrationToken keys{};
+  EventRegistrationToken failures{};
+  return SUCCEEDED(controller_->add_AcceleratorKeyPressed(handler_, &keys)) &&
+         SUCCEEDED(webView_->add_ProcessFailed(handler_, &failures));
+}
+
+void Win32WebView::processFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (window_ != nullptr && !closing_)
+    PostMessageW(window_, processFailedMessage, static_cast<WPARAM>(kind), 0);
+}
+
+// A page process that ended or hangs: the page is loaded again (the stored rates are in
+// the profile; typed entries go, as after any reload). The browser process ended: the
+// view is closed and the engine started again in this window. Other processes (GPU,
+// utilities) the engine brings back by itself.
+void Win32WebView::recoverFrom(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  const ULONGLONG now = GetTickCount64();
+  switch (kind) {
+  case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+  case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+    if (webView_ && (lastReload_ == 0 || now - lastReload_ >= reloadPause)) {
+      lastReload_ = now;
+      webView_->Reload();
+    }
+    break;
+  case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+    if (lastRestart_ != 0 && now - lastRestart_ < restartPause) {
+      giveUp();
+    } else {
+      lastRestart_ = now;
+      restartEngine();
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+// The engine's browser process is gone and its view with it: a new environment and view
+// in the same window, which then goes to the page again.
+void Win32WebView::restartEngine() {
+  closeEngine();
+  start_ = Start::Pending;
+  navigationPending_ = !pageUrl_.empty();
+  if (FAILED(requestEnvironment()) || start_ == Start::Refused)
+    giveUp();
+}
+
+// The engine cannot be had again: the user is told, then the window closes as if the user
+// had closed it. The dead window goes out of sight first, so that the message stands alone.
+void Win32WebView::giveUp() {
+  ShowWindow(window_, SW_HIDE);
+  MessageBoxW(nullptr, toWide(win32::engineStoppedMessage).c_str(), caption().c_str(),
+              MB_OK | MB_ICONWARNING);
+  destroy();
+}
+
 // Where the runtime offers it, a file or link dropped on the view is not even offered to
 // the page (older runtimes: refused as a navigation by the handler).
 void Win32WebView::refuseExternalDrops() {
@@ -372,7 +538,7 @@ void Win32WebView::refuseExternalDrops() {
 }
 
 bool Win32WebView::mayNavigateTo(const wchar_t *url) const {
-  return url != nullptr && !pageUrl_.empty() && comparableUrl(url) == comparableUrl(pageUrl_);
+  return url != nullptr && win32::isOwnUrl(url, pageUrl_);
 }
 
 SIZE Win32WebView::outerSize(SIZE client) const {
@@ -384,14 +550,20 @@ SIZE Win32WebView::outerSize(SIZE client) const {
 
 void Win32WebView::setSize(int width, int height, SizeHint) {
   // With no hint (the only one): resizable with a maximise box, and the outer size for a
-  // client area of exactly width x height; the position stays.
+  // client area of exactly width x height; the position stays unless that would put the
+  // window outside the work area.
   if (window_ == nullptr)
     return;
   constexpr LONG_PTR resizable = WS_THICKFRAME | WS_MAXIMIZEBOX;
   SetWindowLongPtrW(window_, GWL_STYLE, GetWindowLongPtrW(window_, GWL_STYLE) | resizable);
   const SIZE outer = outerSize({width, height});
-  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  RECT now{};
+  GetWindowRect(window_, &now);
+  // Kept inside the work area: shrunk and centred in it where the full size is too large.
+  const win32::Box placed = win32::fitInside(
+      {now.left, now.top, now.left + outer.cx, now.top + outer.cy}, workArea(window_));
+  SetWindowPos(window_, nullptr, placed.left, placed.top, placed.width(), placed.height(),
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   fitEngine();
 }
 
@@ -436,6 +608,69 @@ void Win32WebView::focusEngine() {
     controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
+// Minimised, the view is hidden and asks the engine to keep little memory (where the
+// runtime offers that); restored, it is shown again and takes the focus back, which it
+// could not take while minimised.
+void Win32WebView::sized(WPARAM how) {
+  if (how == SIZE_MINIMIZED) {
+    minimised_ = true;
+    showEngine(false);
+    return;
+  }
+  fitEngine();
+  if (minimised_ && (how == SIZE_RESTORED || how == SIZE_MAXIMIZED)) {
+    minimised_ = false;
+    showEngine(true);
+    if (autoFocus_ && GetActiveWindow() == window_)
+      focusEngine();
+  }
+}
+
+void Win32WebView::showEngine(bool shown) {
+  if (!controller_ || !webView_)
+    return;
+  controller_->put_IsVisible(shown ? TRUE : FALSE);
+  ComRef<ICoreWebView2_19> memory;
+  if (SUCCEEDED(webView_->QueryInterface(IID_ICoreWebView2_19,
+                                         reinterpret_cast<void **>(memory.put()))) &&
+      memory)
+    memory->put_MemoryUsageTargetLevel(shown ? COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_NORMAL
+                                             : COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL_LOW);
+}
+
+// A later start on the same profile asks this window to show itself: restored if
+// minimised, brought to the front. False when `key` names another profile.
+bool Win32WebView::showOnRequest(WPARAM key) {
+  if (key != static_cast<WPARAM>(profileKey_))
+    return false;
+  if (IsIconic(window_))
+    ShowWindow(window_, SW_RESTORE);
+  SetForegroundWindow(window_);
+  return true;
+}
+
+// The window's background, the engine's default background and the title bar follow
+// Windows' app mode.
+void Win32WebView::applyColourScheme() {
+  const bool dark = appsUseDarkMode();
+  const COLORREF background = dark ? darkBackground : lightBackground;
+  const auto brush = reinterpret_cast<LONG_PTR>(CreateSolidBrush(background));
+  if (const auto old = SetClassLongPtrW(window_, GCLP_HBRBACKGROUND, brush); old != 0)
+    DeleteObject(reinterpret_cast<HGDIOBJ>(old));
+  // 20: DWMWA_USE_IMMERSIVE_DARK_MODE; 19 before Windows 10 20H1.
+  const BOOL darkTitle = dark ? TRUE : FALSE;
+  if (FAILED(DwmSetWindowAttribute(window_, 20, &darkTitle, sizeof darkTitle)))
+    DwmSetWindowAttribute(window_, 19, &darkTitle, sizeof darkTitle);
+  ComRef<ICoreWebView2Controller2> colour;
+  if (controller_ &&
+      SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller2,
+                                            reinterpret_cast<void **>(colour.put()))) &&
+      colour)
+    colour->put_DefaultBackgroundColor(
+        {255, GetRValue(background), GetGValue(background), GetBValue(background)});
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
 void Win32WebView::closeEngine() {
   if (controller_)
     controller_->Close();
@@ -458,10 +693,27 @@ LRESULT CALLBACK Win32WebView::windowProc(HWND window, UINT message, WPARAM wPar
 }
 
 LRESULT Win32WebView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == showWindowMessage_ && showWindowMessage_ != 0)
+    return showOnRequest(wParam) ? win32::showWindowAnswer : 0;
   switch (message) {
   case WM_SIZE:
-    fitEngine();
+    sized(wParam);
     break;
+  case WM_SETFOCUS:
+    if (autoFocus_)
+      focusEngine();
+    break;
+  case WM_SETTINGCHANGE:
+    if (lParam != 0 &&
+        std::wstring_view(reinterpret_cast<const wchar_t *>(lParam)) == L"ImmersiveColorSet")
+      applyColourScheme();
+    break;
+  case engineFailedMessage:
+    reportEngineFailure(static_cast<HRESULT>(wParam));
+    return 0;
+  case processFailedMessage:
+    recoverFrom(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(wParam));
+    return 0;
   case WM_MOVE:
   case WM_MOVING:
     if (controller_)
@@ -518,8 +770,7 @@ public:
   }
 
   void msg(const std::string &text) override {
-    MessageBoxW(nullptr, toWide(text).c_str(), toWide(app_info::name).c_str(),
-                MB_OK | MB_ICONWARNING);
+    MessageBoxW(nullptr, toWide(text).c_str(), caption().c_str(), MB_OK | MB_ICONWARNING);
   }
 };
 

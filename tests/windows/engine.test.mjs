@@ -18,10 +18,10 @@ import {
   installRuntime,
   press,
   readText,
-  sleep,
   startProgram,
   waitFor,
   waitForWindow,
+  windowsNamed,
   wine,
   winPath,
   xdotool,
@@ -69,7 +69,24 @@ const navigations = (setup) => [
   [pageUrl(setup).replace('%C3%AB', '%c3%ab').replace('Z:', 'z:'), 0],
 ];
 
-function start(setup, mode = '') {
+// The keys the stand-in raises after navigating (virtual-key code, modifiers held) and
+// whether the program must swallow each: only the engine's reload keys.
+const KEYS = [
+  ['116', 1], // F5
+  ['116:shift', 1],
+  ['116:ctrl', 1],
+  ['82:ctrl', 1], // Ctrl+R
+  ['82:ctrl,shift', 1],
+  ['168', 1], // the keyboard's refresh key
+  ['82', 0],
+  ['82:ctrl,alt', 0], // AltGr+R on many layouts
+  ['80:ctrl', 0], // Ctrl+P prints
+  ['187:ctrl', 0], // Ctrl+plus zooms
+  ['9', 0], // Tab
+  ['67:ctrl', 0], // Ctrl+C copies
+];
+
+function start(setup, mode = '', env = {}) {
   return startProgram({
     display: suite.screen.display,
     exe: setup.exe,
@@ -80,6 +97,7 @@ function start(setup, mode = '') {
       TALLIMORE_STANDIN_FOREIGN: navigations(setup)
         .map(([url]) => url)
         .join(' '),
+      ...env,
     },
   });
 }
@@ -108,6 +126,22 @@ function fields(line) {
 
 const count = (lines, pattern) => lines.filter((line) => pattern.test(line)).length;
 
+/**
+ * Resolves once the program has handled every X event sent to `window` so far: a move of
+ * the window, sent after them, has reached the engine (NotifyParentWindowPositionChanged).
+ * What an earlier event would have caused is in the log by then.
+ */
+async function settled(setup, window) {
+  const moves = count(await logLines(setup), /^NotifyParentWindowPositionChanged$/);
+  const geometry = await xdotool(suite.screen.display, 'getwindowgeometry', '--shell', window);
+  const { X, Y } = Object.fromEntries(geometry.split('\n').map((line) => line.split('=')));
+  await xdotool(suite.screen.display, 'windowmove', window, String(Number(X) + 1), Y);
+  await waitFor(
+    'the window moved',
+    async () => count(await logLines(setup), /^NotifyParentWindowPositionChanged$/) > moves,
+  );
+}
+
 describe('the engine found beside the program', () => {
   let setup;
   let program;
@@ -115,11 +149,11 @@ describe('the engine found beside the program', () => {
   let window;
   before(async () => {
     setup = await setUp('beside');
-    program = start(setup);
+    program = start(setup, '', { TALLIMORE_STANDIN_KEYS: KEYS.map(([key]) => key).join(' ') });
     await waitForLine(setup, /^NavigationStarting .* cancel=0$/);
     await waitFor(
-      'every navigation',
-      async () => count(await logLines(setup), /^NavigationStarting /) === 5,
+      'every navigation and key',
+      async () => count(await logLines(setup), /^AcceleratorKeyPressed /) === KEYS.length,
     );
     lines = await logLines(setup);
     window = await waitForWindow(suite.screen.display, 'Tallimore');
@@ -204,11 +238,28 @@ describe('the engine found beside the program', () => {
     );
   });
 
+  test('the reload keys are swallowed; every other key stays with the engine', () => {
+    const navigate = lines.findIndex((line) => line.startsWith('Navigate '));
+    const watch = lines.indexOf('add_AcceleratorKeyPressed');
+    assert.ok(watch >= 0 && watch < navigate, 'keys watched before navigating');
+    assert.deepEqual(
+      lines.filter((line) => line.startsWith('AcceleratorKeyPressed ')),
+      KEYS.map(([key, handled]) => `AcceleratorKeyPressed ${key} handled=${handled}`),
+    );
+    assert.equal(count(lines, /^Reload$/), 0);
+  });
+
+  test('light app mode: the window and the engine show the light page background', () => {
+    const at = fields(lines.find((line) => line.startsWith('window at-controller')));
+    assert.equal(at.background, '#f4f2ee');
+    assert.ok(lines.includes('put_DefaultBackgroundColor 255 #f4f2ee'), lines.join('\n'));
+  });
+
   test('activation moves the focus into the engine; deactivation does not', async () => {
     // The X focus on the window first (nothing gave it yet), then away from it to the
     // root window, the pointer off the window: Wine deactivates the window.
     await xdotool(suite.screen.display, 'windowfocus', '--sync', window);
-    await sleep(500);
+    await settled(setup, window);
     const before = count(await logLines(setup), /^MoveFocus /);
     await xdotool(suite.screen.display, 'mousemove', '1', '1');
     const { stdout } = await promisify(execFile)('xwininfo', ['-root'], {
@@ -216,7 +267,7 @@ describe('the engine found beside the program', () => {
     });
     const root = /Window id: (0x[0-9a-f]+)/.exec(stdout)[1];
     await xdotool(suite.screen.display, 'windowfocus', root);
-    await sleep(700);
+    await settled(setup, window);
     assert.equal(count(await logLines(setup), /^MoveFocus /), before, 'not on deactivation');
     await xdotool(suite.screen.display, 'windowfocus', '--sync', window);
     await waitFor(
@@ -266,7 +317,7 @@ describe('a click on the frame', () => {
     await waitForLine(setup, /^Navigate /);
     const window = await waitForWindow(suite.screen.display, 'Tallimore');
     await xdotool(suite.screen.display, 'windowfocus', '--sync', window);
-    await sleep(500);
+    await settled(setup, window);
     const before = count(await logLines(setup), /^MoveFocus 0$/);
     const geometry = await xdotool(suite.screen.display, 'getwindowgeometry', '--shell', window);
     const { X, Y, WIDTH } = Object.fromEntries(geometry.split('\n').map((line) => line.split('=')));
@@ -290,17 +341,26 @@ describe('a click on the frame', () => {
 describe('the engine failing', () => {
   afterEach(endLeftovers);
 
-  for (const [mode, reported] of [
-    ['fail-environment', 'environment-handler E_FAIL'],
-    ['fail-controller', 'controller-handler E_FAIL'],
+  const otherFailure = 'The page view could not start.\n\nError code: 0x80004005';
+  for (const [mode, reported, message] of [
+    ['fail-environment', 'environment-handler E_FAIL', () => otherFailure],
+    ['fail-controller', 'controller-handler E_FAIL', () => otherFailure],
+    [
+      'fail-environment-denied',
+      'environment-handler E_ACCESSDENIED',
+      (setup) =>
+        'The page view could not start: its profile folder could not be used:\n' +
+        `${winPath(setup.local)}\\Tallimore\\webview\n\nError code: 0x80070005`,
+    ],
   ]) {
-    test(`${mode}: a handler told of a failure ends the program at once with status 1`, async () => {
+    test(`${mode}: a handler told of a failure: a message with the code, then status 1`, async () => {
       const setup = await setUp(mode);
       const program = start(setup, mode);
+      assert.equal(await dismissMessage(suite.screen.display, program), message(setup));
       assert.equal(await exitStatus(program), 1);
       const lines = await logLines(setup);
-      assert.equal(lines.at(-1), reported, 'nothing after the handler was called');
-      assert.deepEqual(program.messages(), [], 'no message box');
+      assert.deepEqual(lines.slice(-2), [reported, reported.split(' ')[0] + ' returned']);
+      assert.equal(count(lines, /^Navigate /), 0, 'nothing after the handler was called');
     });
   }
 
@@ -406,12 +466,12 @@ describe('the installed runtime found through the registry', () => {
   }
 });
 
-describe('a runtime without the drop setting (no ICoreWebView2Controller4)', () => {
+describe('a runtime without the later interfaces (ICoreWebView2Controller2 to 4, _19)', () => {
   after(endLeftovers);
 
   test('the page still loads and other navigations are still refused', async () => {
-    const setup = await setUp('old-controller');
-    const program = start(setup, 'old-controller');
+    const setup = await setUp('old-runtime');
+    const program = start(setup, 'old-runtime');
     await waitFor(
       'every navigation',
       async () => count(await logLines(setup), /^NavigationStarting /) === 5,
@@ -429,5 +489,283 @@ describe('a runtime without the drop setting (no ICoreWebView2Controller4)', () 
       'alt+F4',
     );
     assert.equal(await exitStatus(program), 0);
+  });
+});
+
+describe('minimised and restored', () => {
+  afterEach(endLeftovers);
+
+  // Each call of the host, from the stand-in's minimise to its restore and after.
+  async function minimiseAndRestore(name, mode) {
+    const setup = await setUp(name);
+    const program = start(setup, mode, { TALLIMORE_STANDIN_MINIMISE: 'restore' });
+    await waitForLine(setup, /^window restored /);
+    const lines = await logLines(setup);
+    const minimised = lines.indexOf('minimised');
+    const restored = lines.indexOf('restored');
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
+    assert.equal(await exitStatus(program), 0);
+    const calls = (from, to) =>
+      lines.slice(from, to).filter((line) => /^(put_IsVisible|put_Memory|MoveFocus)/.test(line));
+    const lastNavigation = lines.findLastIndex((line) => line.startsWith('NavigationStarting'));
+    return {
+      before: calls(0, lastNavigation),
+      minimising: calls(lastNavigation, minimised),
+      restoring: calls(minimised, restored),
+      window: fields(lines.find((line) => line.startsWith('window restored'))),
+    };
+  }
+
+  test('the view is hidden and kept small while minimised, then shown and focused again', async () => {
+    const { before, minimising, restoring, window } = await minimiseAndRestore('minimise', '');
+    assert.ok(!before.some((line) => line.startsWith('put_')), 'nothing changed before');
+    assert.deepEqual(minimising, ['put_IsVisible 0', 'put_MemoryUsageTargetLevel 1']);
+    assert.deepEqual(restoring.slice(0, 2), ['put_IsVisible 1', 'put_MemoryUsageTargetLevel 0']);
+    assert.ok(restoring.includes('MoveFocus 0'), 'the focus back into the engine');
+    assert.equal(window.focus, 'engine');
+  });
+
+  test('a runtime without ICoreWebView2_19: hidden and shown only', async () => {
+    const { minimising, restoring } = await minimiseAndRestore('minimise-old', 'old-runtime');
+    assert.deepEqual(minimising, ['put_IsVisible 0']);
+    assert.deepEqual(restoring.slice(0, 1), ['put_IsVisible 1']);
+    assert.ok(restoring.includes('MoveFocus 0'));
+  });
+});
+
+describe('an engine process failing while the page is shown', () => {
+  afterEach(endLeftovers);
+
+  const closeAndCollect = async (setup, program) => {
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
+    assert.equal(await exitStatus(program), 0);
+    const lines = await logLines(setup);
+    return lines.slice(lines.indexOf('ProcessFailed returned') + 1);
+  };
+
+  // COREWEBVIEW2_PROCESS_FAILED_KIND: 1 render process exited, 2 render process
+  // unresponsive, 4 utility process exited, 6 GPU process exited.
+  for (const [kind, name] of [
+    ['1', 'the page process ended'],
+    ['2', 'the page process hangs'],
+  ]) {
+    test(`${name}: the page is loaded again`, async () => {
+      const setup = await setUp(`failed-${kind}`);
+      const program = start(setup, '', { TALLIMORE_STANDIN_FAILURES: kind });
+      await waitForLine(setup, /^Reload$/);
+      const after = await closeAndCollect(setup, program);
+      assert.equal(after[0], 'Reload');
+      assert.equal(count(after, /^CreateCoreWebView2/), 0, 'the same engine');
+    });
+  }
+
+  for (const [kind, name] of [
+    ['4', 'a utility process ended'],
+    ['6', 'the GPU process ended'],
+  ]) {
+    test(`${name}: left to the engine`, async () => {
+      const setup = await setUp(`failed-${kind}`);
+      const program = start(setup, '', { TALLIMORE_STANDIN_FAILURES: kind });
+      await waitForLine(setup, /^ProcessFailed returned$/);
+      const after = await closeAndCollect(setup, program);
+      assert.deepEqual(after, ['Close window-alive'], 'nothing but the close at the end');
+    });
+  }
+
+  test('the browser process ended: a new engine in the same window goes to the page', async () => {
+    const setup = await setUp('failed-browser');
+    const program = start(setup, '', { TALLIMORE_STANDIN_FAILURES: '0' });
+    await waitFor('the page again', async () => count(await logLines(setup), /^Navigate /) === 2);
+    const lines = await logLines(setup);
+    const after = lines.slice(lines.indexOf('ProcessFailed returned') + 1);
+    assert.equal(after[0], 'Close window-alive', 'the old view closed first');
+    assert.match(after[1], /^CreateCoreWebView2EnvironmentWithOptions /);
+    assert.equal(after[1], lines[0], 'started as the first time');
+    const navigations = lines.filter((line) => line.startsWith('Navigate '));
+    assert.equal(navigations[1], navigations[0]);
+    assert.equal(count(lines, /^window at-controller .*rect=/), 2);
+    const [first, second] = lines
+      .filter((line) => line.startsWith('window at-controller'))
+      .map((line) => fields(line).rect.split(',').slice(0, 2));
+    assert.deepEqual(second, first, 'in the same window, where it was');
+    assert.equal(count(lines, /^unexpected /), 0);
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
+    assert.equal(await exitStatus(program), 0);
+    assert.deepEqual(program.messages(), []);
+  });
+
+  test('the browser process ended twice in a row: a message, then a clean close', async () => {
+    const setup = await setUp('failed-browser-twice');
+    const program = start(setup, '', { TALLIMORE_STANDIN_FAILURES: '0,0' });
+    assert.equal(
+      await dismissMessage(suite.screen.display, program),
+      'The page view stopped working and could not be restarted.',
+    );
+    assert.equal(await exitStatus(program), 0);
+    const lines = await logLines(setup);
+    assert.equal(
+      count(lines, /^CreateCoreWebView2EnvironmentWithOptions /),
+      2,
+      'started again once',
+    );
+  });
+});
+
+describe("Windows' app mode", () => {
+  afterEach(async () => {
+    await endLeftovers();
+    await setAppMode('light');
+  });
+
+  const personalize = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize';
+  const setAppMode = (mode) =>
+    wine(suite.screen.display, [
+      'reg',
+      'add',
+      personalize,
+      '/v',
+      'AppsUseLightTheme',
+      '/t',
+      'REG_DWORD',
+      '/d',
+      mode === 'dark' ? '0' : '1',
+      '/f',
+    ]);
+
+  test('dark from the first frame, and light again when the setting changes', async () => {
+    await setAppMode('dark');
+    const setup = await setUp('dark');
+    const program = start(setup, '', { TALLIMORE_STANDIN_SCHEME: 'light' });
+    await waitForLine(setup, /^window scheme-switched /);
+    const lines = await logLines(setup);
+    const first = fields(lines.find((line) => line.startsWith('window at-controller')));
+    assert.equal(first.background, '#141618', 'the dark page background before the engine');
+    const switched = lines.findIndex((line) => line.startsWith('window scheme-switched'));
+    const navigate = lines.findIndex((line) => line.startsWith('Navigate '));
+    assert.ok(
+      lines.slice(0, navigate).includes('put_DefaultBackgroundColor 255 #141618'),
+      'the engine dark before the page',
+    );
+    assert.equal(
+      lines.slice(navigate, switched).findLast((line) => line.startsWith('put_Default')),
+      'put_DefaultBackgroundColor 255 #f4f2ee',
+    );
+    assert.equal(fields(lines[switched]).background, '#f4f2ee');
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
+    assert.equal(await exitStatus(program), 0);
+  });
+});
+
+describe('one program per profile', () => {
+  afterEach(endLeftovers);
+
+  // A second copy of the program (another folder, the same LocalAppData) with a log of
+  // its own: it must never get as far as the engine.
+  async function secondCopy(setup, name) {
+    const other = await setUp(name);
+    return { ...other, local: setup.local };
+  }
+
+  test('a second start shows the minimised first window and ends with status 0', async () => {
+    const setup = await setUp('first');
+    const first = start(setup, '', { TALLIMORE_STANDIN_MINIMISE: 'stay' });
+    await waitForLine(setup, /^minimised$/);
+    const shown = count(await logLines(setup), /^put_IsVisible 1$/);
+    const other = await secondCopy(setup, 'second');
+    const second = start(other);
+    assert.equal(await exitStatus(second), 0);
+    assert.deepEqual(await logLines(other), [], 'the second start never reached the engine');
+    assert.deepEqual(second.messages(), []);
+    await waitFor(
+      'the first window restored',
+      async () => count(await logLines(setup), /^put_IsVisible 1$/) > shown,
+    );
+    assert.equal((await windowsNamed(suite.screen.display, 'Tallimore')).length, 1);
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
+    assert.equal(await exitStatus(first), 0);
+  });
+
+  test('a start while the first is still starting its engine ends with status 0', async () => {
+    const setup = await setUp('first-holding');
+    const first = start(setup, 'hold');
+    await waitForLine(setup, /^holding$/);
+    const other = await secondCopy(setup, 'second-holding');
+    const second = start(other);
+    assert.equal(await exitStatus(second), 0);
+    assert.deepEqual(await logLines(other), []);
+    assert.equal((await windowsNamed(suite.screen.display, 'Tallimore')).length, 1);
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
+    assert.equal(await exitStatus(first), 0);
+  });
+
+  test('two starts at once give one window', async () => {
+    const setup = await setUp('together');
+    const other = await secondCopy(setup, 'together-too');
+    const programs = [start(setup), start(other)];
+    const logs = [setup, other];
+    const [winner] = await waitFor('one program at the page', async () => {
+      for (const [index, log] of logs.entries())
+        if ((await logLines(log)).some((line) => line.startsWith('Navigate '))) return [index];
+      return null;
+    });
+    assert.equal(await exitStatus(programs[1 - winner]), 0, 'the other one ended');
+    assert.deepEqual(await logLines(logs[1 - winner]), []);
+    assert.equal((await windowsNamed(suite.screen.display, 'Tallimore')).length, 1);
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
+    assert.equal(await exitStatus(programs[winner]), 0);
+  });
+});
+
+describe('a small screen (a Wine desktop of 1366 x 768)', () => {
+  after(endLeftovers);
+
+  test('the whole window, title bar included, is inside the screen', async () => {
+    const setup = await setUp('small-screen');
+    startProgram({
+      display: suite.screen.display,
+      exe: setup.exe,
+      localAppData: setup.local,
+      desktop: '1366x768',
+      env: { TALLIMORE_STANDIN_LOG: winPath(setup.log) },
+    });
+    await waitForLine(setup, /^Navigate /);
+    const lines = await logLines(setup);
+    const navigate = lines.findIndex((line) => line.startsWith('Navigate '));
+    const windows = lines.slice(0, navigate).filter((line) => line.startsWith('window at-'));
+    assert.ok(windows.length >= 2, 'the window seen when made and when sized');
+    for (const line of windows) {
+      const { screen, rect } = fields(line);
+      assert.equal(screen, '1366x768');
+      const [left, top, right, bottom] = rect.split(',').map(Number);
+      assert.ok(left >= 0 && top >= 0 && right <= 1366 && bottom <= 768, line);
+    }
   });
 });

@@ -23,9 +23,10 @@ const STANDIN = process.env.TALLIMORE_STANDIN;
 const ICONS = process.env.TALLIMORE_ICONS;
 const SIZES = process.env.TALLIMORE_ICON_SIZES.split(' ').map(Number);
 
-// DLLs that every Windows installation has; the C++ runtime of the compiler is none of them.
+// DLLs that every Windows installation has (dwmapi since Vista); the C++ runtime of the
+// compiler is none of them.
 const SYSTEM_DLL =
-  /^(kernel32|user32|gdi32|advapi32|ole32|oleaut32|shell32|shlwapi|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$/i;
+  /^(kernel32|user32|gdi32|advapi32|ole32|oleaut32|shell32|shlwapi|dwmapi|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$/i;
 
 let pe;
 before(async () => {

@@ -71,17 +71,20 @@ const HERE = path.dirname(fileURLToPath(import.meta.url));
 
 /**
  * Starts the program at `exe` with LocalAppData set to `localAppData` inside Wine (Wine
- * sets it itself at start; null leaves it empty) and, if given, the current folder `cwd`.
- * Returns { exited: Promise<exit status>, stderr(): text so far, messages(): texts of the
+ * sets it itself at start; null leaves it empty) and, if given, the current folder `cwd`;
+ * with `desktop` ('1366x768') inside a Wine virtual desktop of that size, as on a smaller
+ * screen. Returns { exited: Promise<exit status>, stderr(): text so far, messages(): texts of the
  * message boxes shown so far }.
  */
-export function startProgram({ display, exe = EXE, localAppData, cwd, env = {} }) {
+export function startProgram({ display, exe = EXE, localAppData, cwd, env = {}, desktop }) {
   const paths = {
     TALLIMORE_START_FOLDER: winPath(cwd ?? process.cwd()),
     TALLIMORE_START_EXE: winPath(exe),
   };
   if (localAppData != null) paths.TALLIMORE_START_LOCAL = winPath(localAppData);
-  const child = spawn(WINE, ['cmd', '/c', 'program.bat'], {
+  const command = ['cmd', '/c', 'program.bat'];
+  if (desktop) command.unshift('explorer', `/desktop=tallimore-test,${desktop}`);
+  const child = spawn(WINE, command, {
     cwd: HERE,
     env: wineEnvironment(display, { ...env, ...paths }),
     stdio: ['ignore', 'ignore', 'pipe'],
@@ -105,16 +108,17 @@ export function startProgram({ display, exe = EXE, localAppData, cwd, env = {} }
   };
 }
 
-// Wine's trace of a message box: `trace:msgbox:MSGBOX_OnInit L"text"`, the text escaped.
+// Wine's trace of a message box: `trace:msgbox:MSGBOX_OnInit L"text"`, the text escaped
+// (a letter outside ASCII as \x00eb, \u00eb or \00eb).
 function messageTexts(stderr) {
   const texts = [];
   for (const match of stderr.matchAll(/MSGBOX_OnInit L"((?:[^"\\]|\\.)*)"/g)) {
     texts.push(
-      match[1].replace(/\\(x[0-9a-fA-F]{4}|u[0-9a-fA-F]{4}|[nrt"\\])/g, (_, e) => {
+      match[1].replace(/\\([xu]?[0-9a-fA-F]{4}|[nrt"\\])/g, (_, e) => {
         if (e === 'n') return '\n';
         if (e === 'r') return '\r';
         if (e === 't') return '\t';
-        if (e.length === 5) return String.fromCharCode(parseInt(e.slice(1), 16));
+        if (e.length >= 4) return String.fromCharCode(parseInt(e.slice(-4), 16));
         return e;
       }),
     );

@@ -16,16 +16,29 @@
 //                               creation call returns (which then returns S_OK)
 //   fail-inside-refuse          the same, and the creation call returns E_FAIL
 //   fail-environment            the environment handler is told E_FAIL
+//   fail-environment-denied     the environment handler is told E_ACCESSDENIED (the
+//                               user-data folder cannot be made)
 //   fail-controller             the controller handler is told E_FAIL
 //   fail-controller-inside      the controller handler is told E_FAIL before the
 //                               controller's creation call returns (which returns S_OK)
 //   hold                        the environment handler is never called
 //   hold-controller             the controller handler is called only when the host
 //                               window is destroyed, with E_ABORT, as the engine does
-//   old-controller              the controller offers no ICoreWebView2Controller4
+//   old-runtime                 none of the later interfaces: the controller offers no
+//                               ICoreWebView2Controller2 to 4, the web view no
+//                               ICoreWebView2_19
 // After a navigation the stand-in raises NavigationStarting for that URL and then for
 // the URLs in TALLIMORE_STANDIN_FOREIGN (separated by blanks), as a dropped file or link
-// would, and logs whether each was cancelled.
+// would, and logs whether each was cancelled. Then, each when its variable is set:
+//   TALLIMORE_STANDIN_KEYS      AcceleratorKeyPressed for each blank-separated key, a
+//                               virtual-key code in decimal with modifiers held, as
+//                               116 or 82:ctrl,shift; logs whether it was handled
+//   TALLIMORE_STANDIN_FAILURES  ProcessFailed with the n-th comma-separated kind after
+//                               the n-th navigation (an empty entry raises nothing)
+//   TALLIMORE_STANDIN_MINIMISE  minimises the host window ("stay"), and restores it
+//                               again ("restore"), as the user would
+//   TALLIMORE_STANDIN_SCHEME    switches Windows' app mode to "dark" or "light" in the
+//                               registry and tells the host window, as Settings does
 #include "win32/webview2.hpp"
 
 #include <algorithm>
@@ -92,6 +105,18 @@ std::string iconSize(HICON icon) {
   return std::to_string(bitmap.bmWidth) + "x" + std::to_string(height);
 }
 
+// The colour of the host window's class background brush, as #rrggbb.
+std::string brushColour(HWND window) {
+  LOGBRUSH brush{};
+  const auto handle = reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+  if (handle == nullptr || GetObjectW(handle, sizeof brush, &brush) != sizeof brush)
+    return "none";
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", GetRValue(brush.lbColor),
+                GetGValue(brush.lbColor), GetBValue(brush.lbColor));
+  return text;
+}
+
 HWND engineWindow = nullptr; // the stand-in's child window in the host's window
 
 // Who has the keyboard focus: the host window, the stand-in's child, or neither.
@@ -122,7 +147,8 @@ void logWindow(const char *when, HWND window) {
       " sizing=" + std::to_string(style & WS_THICKFRAME ? 1 : 0) +
       " minimize=" + std::to_string(style & WS_MINIMIZEBOX ? 1 : 0) +
       " maximize=" + std::to_string(style & WS_MAXIMIZEBOX ? 1 : 0) +
-      " menu=" + std::to_string(GetMenu(window) != nullptr ? 1 : 0) + " title=" + utf8(title));
+      " menu=" + std::to_string(GetMenu(window) != nullptr ? 1 : 0) +
+      " background=" + brushColour(window) + " title=" + utf8(title));
   log(std::string("icons ") + when +
       " large=" + iconSize(reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON))) +
       " small=" + iconSize(reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM))) +
@@ -267,40 +293,212 @@ void navigationStarting(ICoreWebView2 *sender, const std::wstring &uri) {
 
 // --- The web view -------------------------------------------------------------------------
 
-constexpr char webViewName[] = "ICoreWebView2";
+constexpr char webViewName[] = "ICoreWebView2_19";
+ICoreWebView2Controller *controllerObject();
 
-std::vector<std::wstring> foreignUrls() {
-  std::vector<std::wstring> urls;
-  const std::wstring all = environmentValue(L"TALLIMORE_STANDIN_FOREIGN");
+// The parts of `all` between `separator`s; empty ones are kept when `keepEmpty`.
+std::vector<std::wstring> split(const std::wstring &all, wchar_t separator, bool keepEmpty) {
+  std::vector<std::wstring> parts;
   std::size_t start = 0;
-  while (start < all.size()) {
-    const std::size_t end = std::min(all.find(L' ', start), all.size());
-    if (end > start)
-      urls.push_back(all.substr(start, end - start));
+  while (start <= all.size() && !all.empty()) {
+    const std::size_t end = std::min(all.find(separator, start), all.size());
+    if (end > start || keepEmpty)
+      parts.push_back(all.substr(start, end - start));
     start = end + 1;
   }
-  return urls;
+  return parts;
 }
 
-ICoreWebView2Vtbl webViewTable() {
-  auto table = catchAllTable<ICoreWebView2Vtbl, webViewName>();
+std::vector<std::wstring> foreignUrls() {
+  return split(environmentValue(L"TALLIMORE_STANDIN_FOREIGN"), L' ', false);
+}
+
+// --- Keys the engine would act on ---------------------------------------------------------
+
+constexpr char keyArgsName[] = "ICoreWebView2AcceleratorKeyPressedEventArgs";
+
+struct KeyPressed {
+  ICoreWebView2AcceleratorKeyPressedEventArgs args;
+  UINT key;
+  COREWEBVIEW2_KEY_EVENT_KIND kind;
+  BOOL handled = FALSE;
+};
+
+ICoreWebView2AcceleratorKeyPressedEventArgsVtbl keyArgsTable() {
+  auto table = catchAllTable<ICoreWebView2AcceleratorKeyPressedEventArgsVtbl, keyArgsName>();
+  setUnknown<keyArgsName, IID_ICoreWebView2AcceleratorKeyPressedEventArgs>(table);
+  table.get_KeyEventKind = [](ICoreWebView2AcceleratorKeyPressedEventArgs *self,
+                              COREWEBVIEW2_KEY_EVENT_KIND *kind) -> HRESULT {
+    *kind = reinterpret_cast<KeyPressed *>(self)->kind;
+    return S_OK;
+  };
+  table.get_VirtualKey = [](ICoreWebView2AcceleratorKeyPressedEventArgs *self,
+                            UINT *key) -> HRESULT {
+    *key = reinterpret_cast<KeyPressed *>(self)->key;
+    return S_OK;
+  };
+  table.put_Handled = [](ICoreWebView2AcceleratorKeyPressedEventArgs *self,
+                         BOOL handled) -> HRESULT {
+    reinterpret_cast<KeyPressed *>(self)->handled = handled;
+    return S_OK;
+  };
+  return table;
+}
+ICoreWebView2AcceleratorKeyPressedEventArgsVtbl keyArgsVtbl = keyArgsTable();
+
+std::vector<ICoreWebView2AcceleratorKeyPressedEventHandler *> keyHandlers;
+
+// Raises AcceleratorKeyPressed for `spec` ("82:ctrl,shift") with its modifiers held in
+// the thread's keyboard state, where the host reads them, as the engine does.
+void keyPressed(ICoreWebView2Controller *sender, const std::wstring &spec) {
+  const std::size_t colon = spec.find(L':');
+  const std::wstring modifiers = colon == std::wstring::npos ? L"" : spec.substr(colon + 1);
+  BYTE saved[256];
+  GetKeyboardState(saved);
+  BYTE held[256];
+  std::memcpy(held, saved, sizeof held);
+  for (const std::wstring &modifier : split(modifiers, L',', false)) {
+    const int key = modifier == L"ctrl" ? VK_CONTROL : modifier == L"shift" ? VK_SHIFT : VK_MENU;
+    held[key] = 0x80;
+  }
+  SetKeyboardState(held);
+  const bool alt = held[VK_MENU] & 0x80;
+  KeyPressed event{{&keyArgsVtbl},
+                   static_cast<UINT>(std::stoul(spec.substr(0, colon))),
+                   alt ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN
+                       : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN};
+  for (ICoreWebView2AcceleratorKeyPressedEventHandler *handler : keyHandlers)
+    handler->lpVtbl->Invoke(handler, sender, &event.args);
+  SetKeyboardState(saved);
+  log("AcceleratorKeyPressed " + utf8(spec) + " handled=" + std::to_string(event.handled ? 1 : 0));
+}
+
+// --- Process failures ---------------------------------------------------------------------
+
+constexpr char failedArgsName[] = "ICoreWebView2ProcessFailedEventArgs";
+
+struct ProcessFailed {
+  ICoreWebView2ProcessFailedEventArgs args;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+ICoreWebView2ProcessFailedEventArgsVtbl failedArgsTable() {
+  auto table = catchAllTable<ICoreWebView2ProcessFailedEventArgsVtbl, failedArgsName>();
+  setUnknown<failedArgsName, IID_ICoreWebView2ProcessFailedEventArgs>(table);
+  table.get_ProcessFailedKind = [](ICoreWebView2ProcessFailedEventArgs *self,
+                                   COREWEBVIEW2_PROCESS_FAILED_KIND *kind) -> HRESULT {
+    *kind = reinterpret_cast<ProcessFailed *>(self)->kind;
+    return S_OK;
+  };
+  return table;
+}
+ICoreWebView2ProcessFailedEventArgsVtbl failedArgsVtbl = failedArgsTable();
+
+std::vector<ICoreWebView2ProcessFailedEventHandler *> failureHandlers;
+int navigations = 0;
+
+// The kind of process failure to raise after the navigation numbered `navigation`.
+std::wstring failureAfter(int navigation) {
+  const auto kinds = split(environmentValue(L"TALLIMORE_STANDIN_FAILURES"), L',', true);
+  return navigation < static_cast<int>(kinds.size()) ? kinds[static_cast<std::size_t>(navigation)]
+                                                     : L"";
+}
+
+void processFailed(ICoreWebView2 *sender, const std::wstring &kind) {
+  log("ProcessFailed " + utf8(kind));
+  ProcessFailed event{{&failedArgsVtbl},
+                      static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(std::stoi(kind))};
+  for (ICoreWebView2ProcessFailedEventHandler *handler : failureHandlers)
+    handler->lpVtbl->Invoke(handler, sender, &event.args);
+  log("ProcessFailed returned");
+}
+
+HWND parentWindow = nullptr;
+
+// Sets Windows' app mode and broadcasts the change to the host window, as Settings does.
+void switchScheme() {
+  const std::wstring scheme = environmentValue(L"TALLIMORE_STANDIN_SCHEME");
+  if (scheme.empty())
+    return;
+  const DWORD light = scheme == L"light" ? 1 : 0;
+  RegSetKeyValueW(HKEY_CURRENT_USER,
+                  L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                  L"AppsUseLightTheme", REG_DWORD, &light, sizeof light);
+  SendMessageW(parentWindow, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+  logWindow("scheme-switched", parentWindow);
+}
+
+// Minimises the host window and, for "restore", restores it a moment later.
+void minimise() {
+  const std::wstring how = environmentValue(L"TALLIMORE_STANDIN_MINIMISE");
+  if (how.empty())
+    return;
+  ShowWindow(parentWindow, SW_MINIMIZE);
+  log("minimised");
+  if (how == L"restore")
+    callLater([] {
+      ShowWindow(parentWindow, SW_RESTORE);
+      log("restored");
+      logWindow("restored", parentWindow);
+    });
+}
+
+ICoreWebView2_19Vtbl webViewTable() {
+  auto table = catchAllTable<ICoreWebView2_19Vtbl, webViewName>();
   setUnknown<webViewName, IID_ICoreWebView2>(table);
-  table.get_Settings = [](ICoreWebView2 *, ICoreWebView2Settings **out) -> HRESULT {
+  table.QueryInterface = [](ICoreWebView2_19 *self, REFIID iid, void **object) -> HRESULT {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2) ||
+        (IsEqualIID(iid, IID_ICoreWebView2_19) && mode() != "old-runtime")) {
+      *object = self;
+      return S_OK;
+    }
+    log(std::string("QueryInterface ") + webViewName + " " + iidText(iid));
+    *object = nullptr;
+    return E_NOINTERFACE;
+  };
+  table.put_MemoryUsageTargetLevel = [](ICoreWebView2_19 *,
+                                        COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL level) -> HRESULT {
+    log("put_MemoryUsageTargetLevel " + std::to_string(level));
+    return S_OK;
+  };
+  table.Reload = [](ICoreWebView2_19 *) -> HRESULT {
+    log("Reload");
+    return S_OK;
+  };
+  table.add_ProcessFailed = [](ICoreWebView2_19 *, ICoreWebView2ProcessFailedEventHandler *handler,
+                               EventRegistrationToken *token) -> HRESULT {
+    log("add_ProcessFailed");
+    handler->lpVtbl->AddRef(handler);
+    failureHandlers.push_back(handler);
+    token->value = static_cast<INT64>(failureHandlers.size());
+    return S_OK;
+  };
+  table.get_Settings = [](ICoreWebView2_19 *, ICoreWebView2Settings **out) -> HRESULT {
     log("get_Settings");
     *out = &settings;
     return S_OK;
   };
-  table.Navigate = [](ICoreWebView2 *self, LPCWSTR uri) -> HRESULT {
+  table.Navigate = [](ICoreWebView2_19 *self, LPCWSTR uri) -> HRESULT {
     log("Navigate " + text(uri));
     const std::wstring page = uri;
-    callLater([self, page] {
-      navigationStarting(self, page);
+    auto *const sender = reinterpret_cast<ICoreWebView2 *>(self);
+    const std::wstring failure = failureAfter(navigations++);
+    callLater([sender, page, failure] {
+      navigationStarting(sender, page);
       for (const std::wstring &foreign : foreignUrls())
-        navigationStarting(self, foreign);
+        navigationStarting(sender, foreign);
+      for (const std::wstring &key :
+           split(environmentValue(L"TALLIMORE_STANDIN_KEYS"), L' ', false))
+        keyPressed(controllerObject(), key);
+      if (!failure.empty())
+        processFailed(sender, failure);
+      else
+        minimise();
+      switchScheme();
     });
     return S_OK;
   };
-  table.add_NavigationStarting = [](ICoreWebView2 *,
+  table.add_NavigationStarting = [](ICoreWebView2_19 *,
                                     ICoreWebView2NavigationStartingEventHandler *handler,
                                     EventRegistrationToken *token) -> HRESULT {
     log("add_NavigationStarting");
@@ -311,14 +509,13 @@ ICoreWebView2Vtbl webViewTable() {
   };
   return table;
 }
-ICoreWebView2Vtbl webViewVtbl = webViewTable();
-ICoreWebView2 webView{&webViewVtbl};
+ICoreWebView2_19Vtbl webViewVtbl = webViewTable();
+ICoreWebView2_19 webView{&webViewVtbl};
 
 // --- The controller -----------------------------------------------------------------------
 
 constexpr char controllerName[] = "ICoreWebView2Controller4";
 
-HWND parentWindow = nullptr;
 bool closed = false;
 
 ICoreWebView2Controller4Vtbl controllerTable() {
@@ -329,13 +526,33 @@ ICoreWebView2Controller4Vtbl controllerTable() {
                        IsEqualIID(iid, IID_ICoreWebView2Controller3) ||
                        IsEqualIID(iid, IID_ICoreWebView2Controller2);
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2Controller) ||
-        (newer && mode() != "old-controller")) {
+        (newer && mode() != "old-runtime")) {
       *object = self;
       return S_OK;
     }
     log(std::string("QueryInterface ") + controllerName + " " + iidText(iid));
     *object = nullptr;
     return E_NOINTERFACE;
+  };
+  table.put_IsVisible = [](ICoreWebView2Controller4 *, BOOL visible) -> HRESULT {
+    log("put_IsVisible " + std::to_string(visible));
+    return S_OK;
+  };
+  table.put_DefaultBackgroundColor = [](ICoreWebView2Controller4 *,
+                                        COREWEBVIEW2_COLOR colour) -> HRESULT {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u #%02x%02x%02x", colour.A, colour.R, colour.G, colour.B);
+    log(std::string("put_DefaultBackgroundColor ") + text);
+    return S_OK;
+  };
+  table.add_AcceleratorKeyPressed = [](ICoreWebView2Controller4 *,
+                                       ICoreWebView2AcceleratorKeyPressedEventHandler *handler,
+                                       EventRegistrationToken *token) -> HRESULT {
+    log("add_AcceleratorKeyPressed");
+    handler->lpVtbl->AddRef(handler);
+    keyHandlers.push_back(handler);
+    token->value = static_cast<INT64>(keyHandlers.size());
+    return S_OK;
   };
   table.put_Bounds = [](ICoreWebView2Controller4 *, RECT bounds) -> HRESULT {
     log("put_Bounds " + rectText(bounds));
@@ -358,11 +575,15 @@ ICoreWebView2Controller4Vtbl controllerTable() {
   table.Close = [](ICoreWebView2Controller4 *) -> HRESULT {
     log(std::string("Close") + (IsWindow(parentWindow) ? " window-alive" : " window-gone"));
     closed = true;
+    // Like the engine, a closed view lets go of every handler.
+    navigationHandlers.clear();
+    keyHandlers.clear();
+    failureHandlers.clear();
     return S_OK;
   };
   table.get_CoreWebView2 = [](ICoreWebView2Controller4 *, ICoreWebView2 **out) -> HRESULT {
     log("get_CoreWebView2");
-    *out = &webView;
+    *out = reinterpret_cast<ICoreWebView2 *>(&webView);
     return S_OK;
   };
   table.put_AllowExternalDrop = [](ICoreWebView2Controller4 *, BOOL allow) -> HRESULT {
@@ -373,6 +594,9 @@ ICoreWebView2Controller4Vtbl controllerTable() {
 }
 ICoreWebView2Controller4Vtbl controllerVtbl = controllerTable();
 ICoreWebView2Controller4 controller{&controllerVtbl};
+ICoreWebView2Controller *controllerObject() {
+  return reinterpret_cast<ICoreWebView2Controller *>(&controller);
+}
 
 // The engine puts a child window into the host's window. Destroying the host window
 // while the controller is held back aborts the creation.
@@ -411,7 +635,9 @@ ICoreWebView2EnvironmentVtbl environmentTable() {
     log("CreateCoreWebView2Controller");
     logWindow("at-controller", parent);
     parentWindow = parent;
-    makeEngineWindow(parent);
+    closed = false;
+    if (engineWindow == nullptr)
+      makeEngineWindow(parent);
     handler->lpVtbl->AddRef(handler);
     if (mode() == "hold-controller") {
       heldHandler = handler;
@@ -475,6 +701,9 @@ HRESULT start(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handle
     if (behaviour == "fail-environment") {
       log("environment-handler E_FAIL");
       own->lpVtbl->Invoke(own, E_FAIL, nullptr);
+    } else if (behaviour == "fail-environment-denied") {
+      log("environment-handler E_ACCESSDENIED");
+      own->lpVtbl->Invoke(own, E_ACCESSDENIED, nullptr);
     } else {
       log("environment-handler S_OK");
       own->lpVtbl->Invoke(own, S_OK, &environment);
