@@ -1,8 +1,8 @@
 // Windows side of the launcher outside the window host: COM for the window's thread,
-// LocalAppData and the temporary folder read through the wide Win32 calls (the C runtime's environment is converted
-// through the ANSI code page, which loses letters of many user names), folders, and the
-// page written to a new file that then replaces the old one. Neither the page file nor the
-// new file is written through a reparse point (symbolic link or junction); the folders
+// LocalAppData and the temporary folder read through the wide Win32 calls (the C runtime's
+// environment is converted through the ANSI code page, which loses letters of many user names),
+// folders, and the page written to a new file that then replaces the old one. Neither the page file
+// nor the new file is written through a reparse point (symbolic link or junction); the folders
 // above them are taken as they are. Paths are UTF-8 in the core and UTF-16 here.
 #include "core.hpp"
 #include "win32/folder_rule.hpp"
