@@ -56,10 +56,13 @@ function oracle(usage, people) {
   const total = lines.reduce((s, l) => s + l.c, 0n) + gst;
   const personDays = (period) => people.reduce((s, p) => s + BigInt(p[period]), 0n);
   const exact = people.map((p) =>
-    lines.reduce((sum, l) => {
-      const withGst = l.taxed ? add([l.c, 1n], [gst * l.c, taxable]) : [l.c, 1n];
-      return add(sum, mul(withGst, [BigInt(p[l.period]), personDays(l.period)]));
-    }, [0n, 1n]),
+    lines.reduce(
+      (sum, l) => {
+        const withGst = l.taxed ? add([l.c, 1n], [gst * l.c, taxable]) : [l.c, 1n];
+        return add(sum, mul(withGst, [BigInt(p[l.period]), personDays(l.period)]));
+      },
+      [0n, 1n],
+    ),
   );
   const shares = exact.map(floorOf);
   const rest = exact.map((x, i) => add(x, [-shares[i], 1n]));
@@ -75,7 +78,8 @@ function oracle(usage, people) {
 const SHIPPED_USAGE = { kwh: 203, cw: 3650, hw: 0 };
 
 async function openSplit(page) {
-  if (!(await page.$eval('details.split', (d) => d.open))) await page.click('details.split > summary');
+  if (!(await page.$eval('details.split', (d) => d.open)))
+    await page.click('details.split > summary');
 }
 
 /** Adds a person; days per period: a number of days present, or 'all'. */
@@ -112,13 +116,22 @@ describe('shares against the oracle', () => {
   const CASES = [
     ['equal days', SHIPPED_USAGE, [{}, {}], [5513, 5513]],
     ['one person', SHIPPED_USAGE, [{ E: 10, G: 5 }], [11026]],
-    ['rounding ties: three equal people, the cent left to the first', SHIPPED_USAGE, [{}, {}, {}], [3676, 3675, 3675]],
+    [
+      'rounding ties: three equal people, the cent left to the first',
+      SHIPPED_USAGE,
+      [{}, {}, {}],
+      [3676, 3675, 3675],
+    ],
     [
       'one person gone half the period, with hot water over the first tier',
       { kwh: 203, cw: 3650, hw: 4100 },
       [{}, { E: 16, G: 16 }],
     ],
-    ['a person present in only one period', { kwh: 411, cw: 5120, hw: 2300 }, [{}, { E: 33, G: 0 }, { E: 0, G: 20 }]],
+    [
+      'a person present in only one period',
+      { kwh: 411, cw: 5120, hw: 2300 },
+      [{}, { E: 33, G: 0 }, { E: 0, G: 20 }],
+    ],
     [
       'ties in list order between unequal people',
       { kwh: 250, cw: 1000, hw: 1000 },
