@@ -99,6 +99,31 @@ async function addPerson(page, name, { E = 'all', G = 'all' } = {}) {
   }
 }
 
+/**
+ * The same as addPerson for several people at once, through the page's own handlers
+ * (clicks and "input" events) in one round trip.
+ */
+function addPeople(page, people) {
+  return page.evaluate((list) => {
+    const edit = (field, value) => {
+      if (field.type === 'checkbox') field.checked = value;
+      else field.value = value;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    };
+    for (const { name, E, G } of list) {
+      document.getElementById('addPerson').click();
+      const row = document.querySelector('#people > .person:last-child');
+      edit(row.querySelector('input[type="text"]'), name);
+      [E, G].forEach((days, i) => {
+        if (days === undefined) return;
+        const cell = row.querySelectorAll('.present')[i];
+        edit(cell.querySelector('input[type="checkbox"]'), false);
+        edit(cell.querySelector('input[type="number"]'), String(days));
+      });
+    }
+  }, people);
+}
+
 const readShares = (page) =>
   page.$$eval('#shareLines tr', (rows) =>
     rows.map((tr) => ({
@@ -145,7 +170,10 @@ describe('shares against the oracle', () => {
         await setField(page, 'cw', String(usage.cw));
         await setField(page, 'hw', String(usage.hw));
         const present = people.map((p) => ({ E: p.E ?? DAYS.E, G: p.G ?? DAYS.G }));
-        for (const [i, p] of people.entries()) await addPerson(page, `P${i + 1}`, p);
+        await addPeople(
+          page,
+          people.map((p, i) => ({ name: `P${i + 1}`, ...p })),
+        );
         const want = oracle(usage, present);
         if (byHand) assert.deepEqual(want.shares, byHand, 'the oracle itself');
         const card = await readCard(page);
