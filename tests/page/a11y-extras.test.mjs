@@ -134,4 +134,25 @@ describe('the new parts in use', () => {
         assert.equal(s.ring, 'solid 2px', s.name);
     });
   });
+
+  test('at 320 px wide every new control stays within the window', async () => {
+    const narrow = options('light');
+    narrow.context.viewport = { width: 320, height: 800 };
+    await withPage(narrow, async ({ page }) => {
+      await useEverything(page);
+      const outside = await page.evaluate(() =>
+        [
+          ...document.querySelectorAll(
+            '#entryActions button, .split *, #billed, .billed, #checkOut, #splitOut *',
+          ),
+        ]
+          .filter((e) => {
+            const r = e.getBoundingClientRect();
+            return r.width > 0 && (r.left < 0 || r.right > 320);
+          })
+          .map((e) => e.id || e.className || e.tagName),
+      );
+      assert.deepEqual(outside, []);
+    });
+  });
 });
