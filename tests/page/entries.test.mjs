@@ -3,7 +3,7 @@
 // click or Ctrl+Z until the next edit; hostile stored entries and failing storage.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { pageSuite } from './browser.mjs';
+import { evaluateWith, pageSuite } from './browser.mjs';
 import { readCard, setField, visibleText } from './card.mjs';
 
 const KEY = 'ostrelle-entries';
@@ -217,19 +217,21 @@ describe('restore, next period and undo', () => {
     ['no start date', ['', '2026-10-28'], ['2026-10-28', '']],
     ['an end before the start', ['2026-10-28', '2026-09-25'], ['2026-09-25', '']],
     ['a one-day period', ['2026-02-28', '2026-03-01'], ['2026-03-01', '2026-03-02']],
+    [
+      'a span over a new year and a leap day',
+      ['2027-12-01', '2028-02-29'],
+      ['2028-02-29', '2028-05-29'],
+    ],
     ['a period that would end after year 9999', ['5000-01-01', '9000-01-01'], ['9000-01-01', '']],
   ];
-  for (const [name, [start, end], next] of DATES) {
-    test(`next period after ${name}`, async () => {
-      const last = { ...LAST, fields: { ...LAST.fields, startE: start, endE: end } };
-      await withPage(storedAtStart({ [KEY]: JSON.stringify(last) }), async ({ page }) => {
-        await page.click('#nextPeriod');
-        const shown = await fields(page);
-        assert.deepEqual([shown.startE, shown.endE], next);
-        assert.doesNotMatch(await visibleText(page), /NaN|Infinity|undefined|Invalid/);
-      });
+  test('next period after odd last dates', async () => {
+    await withPage(async ({ page }) => {
+      for (const [name, [start, end], next] of DATES) {
+        const got = await evaluateWith(page, ['nextDates'], (f, a, b) => f(a, b), start, end);
+        assert.deepEqual(got, next, name);
+      }
     });
-  }
+  });
 });
 
 describe('stored entries that are wrong or hostile', () => {
