@@ -199,9 +199,10 @@ describe('keyboard', () => {
         'cw',
         'toggle:hw',
         'hw',
-        'summary',
+        'summary', // the rates and, straight after, the split: one stop each, seen as one here
         'copy',
         'clear',
+        'billed',
       ],
     ],
     [
@@ -226,8 +227,10 @@ describe('keyboard', () => {
         'summary',
         ...RATE_KEYS.map((k) => `rate:${k}`),
         'resetRates',
+        'summary',
         'copy',
         'clear',
+        'billed',
       ],
     ],
   ];

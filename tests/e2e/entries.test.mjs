@@ -1,0 +1,105 @@
+// The last entries survive closing the window and starting again: the next start shows
+// the invoice sample as always, and "Restore last entries" / "Start next period" (undone
+// by Ctrl+Z) work from what was kept, with the stored rates left as they were.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import * as e2e from './lib.mjs';
+
+const IDS = ['startE', 'endE', 'startG', 'endG', 'elec', 'elec-prev', 'elec-cur', 'cw'];
+const readBack =
+  `return [${JSON.stringify(IDS)}.map((id) => document.getElementById(id).value), ` +
+  "document.getElementById('m-elec').classList.contains('reading-mode'), " +
+  "!document.getElementById('entryActions').hidden, " +
+  "[...document.querySelectorAll('.person input[type=text]')].map((f) => f.value), " +
+  "localStorage.getItem('ostrelle-rates'), document.getElementById('total').textContent]";
+
+// Last quarter as entered: electricity by readings, cold water typed, a flatmate.
+const enter =
+  "const set = (id, v) => { const f = document.getElementById(id); f.value = v; f.dispatchEvent(new Event('input', { bubbles: true })); }; " +
+  'document.querySelector(\'.toggle[data-m="elec"]\').click(); ' +
+  "set('startE', '2026-10-28'); set('endE', '2027-01-27'); set('startG', '2026-10-26'); set('endG', '2027-01-25'); " +
+  "set('elec-prev', '87047'); set('elec-cur', '87687'); set('cw', '9100'); " +
+  "document.getElementById('addPerson').click(); set(document.querySelector('.person input[type=text]').id, 'Alex'); " +
+  'return true';
+
+const SAMPLE = [
+  ['2026-09-25', '2026-10-28', '2026-09-24', '2026-10-26', '203', '86844', '87047', '3650'],
+  false,
+];
+const ENTERED = [
+  ['2026-10-28', '2027-01-27', '2026-10-26', '2027-01-25', '640', '87047', '87687', '9100'],
+  true,
+];
+const NEXT = [['2027-01-27', '2027-04-28', '2027-01-25', '2027-04-26', '0', '87687', '', ''], true];
+
+async function clickOn(app, env, id, selector) {
+  await e2e.click(env, await e2e.centreOf(app, env, id, selector));
+}
+
+// Waits until the page shows `want` (fields and reading mode), or fails with what it shows.
+async function until(app, want, what) {
+  const deadline = Date.now() + 5000;
+  for (;;) {
+    const shown = await app.evaluate(readBack);
+    try {
+      assert.deepEqual(shown.slice(0, 2), want, what);
+      return shown;
+    } catch (e) {
+      if (Date.now() > deadline) throw e;
+    }
+    await e2e.sleep(50);
+  }
+}
+
+describe('entries across a restart', () => {
+  let display, home;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+  });
+
+  after(async () => {
+    await display?.stop();
+    await home?.remove();
+  });
+
+  it('come back through Restore and Start next period, never by themselves', async () => {
+    const rates = await e2e.withProgram(home, async (app, id) => {
+      const first = await app.evaluate(readBack);
+      assert.deepEqual(first.slice(0, 3), [...SAMPLE, false], 'nothing kept yet');
+      await e2e.typeElectricityRate(app, home.env, id, '0.2');
+      assert.equal(await app.evaluate(enter), true);
+      const entered = await until(app, ENTERED, 'entered');
+      // Closed right after the edits: nothing may be lost on the way out.
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+      return entered[4];
+    });
+    assert.match(rates, /^\{"elec":0\.2,/);
+
+    await e2e.withProgram(home, async (app, id) => {
+      const start = await app.evaluate(readBack);
+      assert.deepEqual(
+        start.slice(0, 5),
+        [...SAMPLE, true, [], rates],
+        'the sample, actions offered',
+      );
+      assert.notEqual(start[5], '$110.26', 'the edited rate is in force');
+
+      await clickOn(app, home.env, id, '#restoreEntries');
+      const restored = await until(app, ENTERED, 'restored');
+      assert.deepEqual(restored[3], ['Alex']);
+
+      await clickOn(app, home.env, id, '#nextPeriod');
+      const next = await until(app, NEXT, 'next period');
+      assert.deepEqual(next[3], ['Alex']);
+
+      await e2e.tool('xdotool', ['key', '--clearmodifiers', 'ctrl+z'], home.env);
+      const undone = await until(app, ENTERED, 'Ctrl+Z');
+      assert.equal(undone[4], rates, 'the stored rates are left alone');
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+    });
+  });
+});
