@@ -91,8 +91,11 @@ describe('rate editor', () => {
     });
   });
 
-  test('an emptied, a lone minus or an unparsable rate counts and stores 0, the field keeping its text', async () => {
+  test('an emptied, a lone minus or an unparsable rate counts 0, the field keeping its text; only the emptied one is stored', async () => {
     await withPage(async ({ page }) => {
+      // An unreadable field keeps the last readable value stored: 0 from the emptied field
+      // before the minus, 1e40 typed on the way to 1e400.
+      const storedAs = { '': '0', '-': '0', '1e400': '1e+40' };
       for (const typed of ['', '-', '1e400']) {
         await editRate(page, 'svcFee', typed);
         // A number field that cannot read its text holds it as bad input, still shown as typed;
@@ -105,7 +108,7 @@ describe('rate editor', () => {
         );
         assert.equal(
           await stored(page),
-          INVOICE_TEXT.replace('"svcFee":0.38', '"svcFee":0'),
+          INVOICE_TEXT.replace('"svcFee":0.38', `"svcFee":${storedAs[typed]}`),
           JSON.stringify(typed),
         );
         const card = await readCard(page);
@@ -115,7 +118,7 @@ describe('rate editor', () => {
     });
   });
 
-  test('heatCap and gstRate edits leave the fixed "125 L" note and "GST 10%" caption as they are', async () => {
+  test('heatCap and gstRate edits: the "125 L" of the note and the "GST 10%" caption follow the rates', async () => {
     await withPage(async ({ page }) => {
       const note = await page.textContent('.note');
       await page.fill('#hw', '4100');
@@ -126,11 +129,14 @@ describe('rate editor', () => {
       assert.equal(card.details[5], '900 L × $0.01006');
       await editRate(page, 'gstRate', '0.15');
       card = await readCard(page);
-      assert.equal(await page.textContent('.note'), note);
+      assert.equal(
+        await page.textContent('.note'),
+        note.replace('the first 125 L per day', 'the first 100 L per day'),
+      );
       assert.match(note, /the first 125 L per day/);
       assert.equal(
         await page.locator('.totals tr').nth(1).locator('td').first().textContent(),
-        'GST 10% (water is GST-free)',
+        'GST 15% (water is GST-free)',
       );
       assert.equal(card.gst, '$19.72'); // 131.50 taxable × 0.15 lands just below 19.725
       assertBreakdownMatchesCard(card);

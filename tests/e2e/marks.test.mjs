@@ -1,0 +1,120 @@
+// Marks in the real program (WebKitGTK, whose number fields keep text they cannot read
+// where Chromium's drop it): an unreadable rate keeps its last readable value stored across
+// a restart; an unreadable usage and a usage in kilolitres are marked.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import * as e2e from './lib.mjs';
+
+const SVC_FEE = '#rates input[data-k="svcFee"]';
+
+// Polls a one-line script in the page until `ok` holds for its answer.
+async function until(app, script, ok, what) {
+  const deadline = Date.now() + 10000;
+  let seen;
+  while (Date.now() < deadline) {
+    seen = await app.evaluate(script);
+    if (ok(seen)) return seen;
+    await e2e.sleep(50);
+  }
+  throw new Error(`${what}: still ${JSON.stringify(seen)}`);
+}
+
+const markOf = (id) =>
+  `const m = document.getElementById(${JSON.stringify(id)}); return m && !m.hidden ? m.textContent : null`;
+const storedSvcFee =
+  "return JSON.parse(localStorage.getItem('ostrelle-rates') ?? '{}').svcFee ?? null";
+const fieldState = (selector) =>
+  `const f = document.querySelector(${JSON.stringify(selector)}); ` +
+  "return [f.value, f.validity.badInput, document.getElementById('total').textContent]";
+
+// Clicks a field until it has the focus (a click that comes before the engine has drawn
+// the scrolled page lands elsewhere), then replaces its text by typing.
+async function typeInField(app, env, id, selector, text) {
+  const focused = `return document.activeElement === document.querySelector(${JSON.stringify(selector)})`;
+  const deadline = Date.now() + 10000;
+  let last = null;
+  for (;;) {
+    const at = await e2e.centreOf(app, env, id, selector);
+    // xdotool's synced move waits for a motion that never comes when the pointer is there.
+    if (last?.join() === at.join()) await e2e.tool('xdotool', ['click', '1'], env);
+    else await e2e.click(env, at);
+    last = at;
+    const settled = Date.now() + 1000;
+    while (Date.now() < settled && !(await app.evaluate(focused))) await e2e.sleep(50);
+    if (await app.evaluate(focused)) break;
+    if (Date.now() > deadline) throw new Error(`${selector} never took the focus`);
+  }
+  await e2e.replaceText(env, text);
+}
+
+describe('marks in the Linux program', () => {
+  let display, home;
+
+  before(async () => {
+    display = await e2e.startDisplay();
+    home = e2e.tempHome(display.display);
+  });
+
+  after(async () => {
+    await display?.stop();
+    await home?.remove();
+  });
+
+  it('an unreadable rate is marked and never stored: its last readable value comes back after a restart', async () => {
+    await e2e.withProgram(home, async (app, id) => {
+      await e2e.click(home.env, await e2e.centreOf(app, home.env, id, 'details.card > summary'));
+      await typeInField(app, home.env, id, SVC_FEE, '0.3');
+      await until(app, storedSvcFee, (v) => v === 0.3, 'typed rate stored');
+      await e2e.tool('xdotool', ['key', 'End'], home.env);
+      await e2e.tool('xdotool', ['type', '--delay', '20', ',5'], home.env);
+      const mark = await until(app, markOf('rate-svcFee-mark'), (m) => m !== null, 'rate mark');
+      assert.match(mark, /Kept for this visit only: 0\.3 stays saved\.$/);
+      assert.equal(await app.evaluate(storedSvcFee), 0.3);
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+    });
+
+    await e2e.withProgram(home, async (app, id) => {
+      assert.equal(await app.evaluate(`return document.querySelector('${SVC_FEE}').value`), '0.3');
+      assert.equal(await app.evaluate(markOf('rate-svcFee-mark')), null);
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+    });
+  });
+
+  it('a usage with a decimal comma and one in kilolitres are marked; the bill is what the fields hold', async () => {
+    // A home of its own: the invoice rates, whatever the test above stored.
+    const fresh = e2e.tempHome(display.display, { name: 'fresh' });
+    try {
+      await usageMarks(fresh);
+    } finally {
+      await fresh.remove();
+    }
+  });
+});
+
+async function usageMarks(home) {
+  await e2e.withProgram(home, async (app, id) => {
+    await typeInField(app, home.env, id, '#elec', '203,5');
+    await until(app, fieldState('#elec'), ([v, bad]) => bad || v === '2035', 'typed usage');
+    const mark = await until(app, markOf('elec-mark'), (m) => m !== null, 'usage mark');
+    const [value, bad, total] = await app.evaluate(fieldState('#elec'));
+    // Either engine's way is marked for what it is: the text kept and unreadable (the
+    // usage counts 0: $73.41), or the comma dropped.
+    if (bad) assert.deepEqual([mark, total], ['Not a number: this counts as 0.', '$73.41']);
+    else assert.equal(mark, `${Number(value)} is used; a comma is not a decimal point here.`);
+    assert.equal(
+      await app.evaluate("return document.getElementById('elec').getAttribute('aria-invalid')"),
+      'true',
+    );
+
+    await typeInField(app, home.env, id, '#cw', '13.595');
+    await until(app, fieldState('#cw'), ([v]) => v === '13.595', 'typed usage');
+    assert.equal(
+      await until(app, markOf('cw-mark'), (m) => m !== null, 'kL mark'),
+      'Under a litre a day: water is counted in litres (1 kL = 1000 L).',
+    );
+    await e2e.closeWindow(home.env, id);
+    assert.equal((await app.exit()).code, 0);
+  });
+}
