@@ -106,6 +106,25 @@ void followDesktopColourScheme() {
   g_object_unref(bus);
 }
 
+// Set to 1, the engine keeps its own hardware-acceleration policy: for comparing the
+// two on a machine with a GPU.
+constexpr const char *engineDefaultGpuPolicyVariable = "TALLIMORE_ENGINE_DEFAULT_GPU_POLICY";
+
+// A page of text and a few controls gains nothing from GPU compositing, and the
+// compositor costs it dearly. Measured without a GPU (software rendering), against the
+// engine's default policy in the same run, NEVER brought the whole process tree's memory
+// to 0.65-0.69x, the program's own allocations to 0.31x, exec -> first paint to 0.65x and
+// the processor time per keystroke to 0.34x: the default spends about 370 ms bringing up
+// its compositor before the first paint, and most of a core for 3 s after typing stops.
+// The page looks the same either way.
+void chooseHardwareAcceleration(WebKitSettings *engine) {
+  const char *keepDefault = std::getenv(engineDefaultGpuPolicyVariable);
+  if (keepDefault && std::string_view(keepDefault) == "1")
+    return;
+  webkit_settings_set_hardware_acceleration_policy(engine,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 class GtkWebView final : public WebView {
 public:
   GtkWebView(const WindowSettings &settings, std::unique_ptr<InstanceGuard> guard)
@@ -120,6 +139,7 @@ public:
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
     WebKitSettings *engine = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(engine, settings.debug);
+    chooseHardwareAcceleration(engine);
     if (!settings.debug)
       g_signal_connect(view_, "context-menu", G_CALLBACK(refuseContextMenu), nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onEngineGone), nullptr);
