@@ -36,7 +36,7 @@ const SETTINGS = {
   full: {
     keystrokes: { events: 200, batches: 30, presses: 60 },
     startup: {
-      runs: 10,
+      runs: 8,
       warmup: 1,
       idle: { quietMs: 1000, maxMs: 8000 },
       typing: { keys: 30, intervalMs: 100, tailMs: 3000, settle: { quietMs: 500, maxMs: 4000 } },
@@ -182,6 +182,10 @@ async function main() {
 
   const n = starts.ours.length;
   const figures = [];
+  // Each round starts every contender once, back to back: the median of the rounds'
+  // ratios follows the machine's load as it drifts better than a ratio of medians.
+  const roundRatio = (runs, references, key) =>
+    median(runs.map((run, i) => run[key] / references[i][key]));
   // The program, then the program keeping the engine's default policy, each beside the
   // bare window.
   const besideBare = (label, key, text, goal) => {
@@ -192,9 +196,7 @@ async function main() {
       [`${label}, engine's default GPU policy`, starts.engineDefault, null],
     ].map(([name, runs, g]) => {
       const value = median(runs.map((r) => r[key]));
-      // Each round starts every contender once, back to back: the median of the rounds'
-      // ratios follows the machine's load as it drifts better than a ratio of medians.
-      const r = median(runs.map((run, i) => run[key] / starts.bare[i][key]));
+      const r = roundRatio(runs, starts.bare, key);
       figures.push(value, r);
       return [
         name,
@@ -287,6 +289,17 @@ async function main() {
         : '(no request reached it, so nothing was held)') +
       `, each given ${(settings.startup.heldWaitMs / 1000).toFixed(0)} s to paint.`,
   ];
+  const policyEffect = [
+    ['first paint', 'ms'],
+    ['tree memory', 'bytes'],
+    ['own allocations', 'ownBytes'],
+    ['processor time per keystroke', 'keystrokeMs'],
+  ].map(
+    ([what, key]) => `${what} ${roundRatio(starts.ours, starts.engineDefault, key).toFixed(2)}`,
+  );
+  notes.push(
+    `Tallimore against itself keeping the engine's default GPU policy, same rounds: ${policyEffect.join(', ')}.`,
+  );
   if (windowsParts)
     notes.push(
       "Windows executable's parts: the input sections of its link map (tallimore.map beside it) summed by where they " +

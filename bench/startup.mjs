@@ -29,7 +29,8 @@ import { processTree, readStat } from '../tests/support/proc.mjs';
 import { startXvfb } from '../tests/support/xvfb.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const LOAD_WAIT_MS = 30000;
+// Generous: on a machine busy with other work a start has taken over 30 s to paint.
+const LOAD_WAIT_MS = 60000;
 
 // ---- /proc -----------------------------------------------------------------
 
@@ -292,7 +293,9 @@ export async function measureStartup(
       const order = names.map((_, k) => names[(i + k) % names.length]);
       for (const name of order) {
         const c = contenders[name];
-        const r = await startOnce(c.command, c.args, c.env, { idle, typing });
+        const start = () => startOnce(c.command, c.args, c.env, { idle, typing });
+        // One failed start (a machine busy enough to hold the paint back) is tried again.
+        const r = await start().catch(start);
         if (i >= warmup) results[name].push(r);
       }
     }
