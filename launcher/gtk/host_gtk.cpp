@@ -110,13 +110,12 @@ void followDesktopColourScheme() {
 // two on a machine with a GPU.
 constexpr const char *engineDefaultGpuPolicyVariable = "TALLIMORE_ENGINE_DEFAULT_GPU_POLICY";
 
-// A page of text and a few controls gains nothing from GPU compositing, and the
-// compositor costs it dearly. Measured without a GPU (software rendering), against the
-// engine's default policy in the same run, NEVER brought the whole process tree's memory
-// to 0.65-0.69x, the program's own allocations to 0.31x, exec -> first paint to 0.65x and
-// the processor time per keystroke to 0.34x: the default spends about 370 ms bringing up
-// its compositor before the first paint, and most of a core for 3 s after typing stops.
-// The page looks the same either way.
+// A page of text and a few controls gains nothing from GPU compositing, which costs it
+// memory, start-up time and processor time. Measured without a GPU (software rendering),
+// against the engine's default policy in the same run, NEVER took the whole process
+// tree's memory to 0.66x, the program's own allocations (anonymous and shared memory) to
+// 0.56x, exec -> first paint to 0.67x and the processor time per keystroke to 0.74x. The
+// page looks the same either way.
 void chooseHardwareAcceleration(WebKitSettings *engine) {
   const char *keepDefault = std::getenv(engineDefaultGpuPolicyVariable);
   if (keepDefault && std::string_view(keepDefault) == "1")
