@@ -45,6 +45,38 @@ bool showsContent(GtkWidget *view) {
   return varied;
 }
 
+// The electricity usage field's centre in the view, as "x y" in CSS pixels (which are
+// the view's pixels at the default zoom); empty when the page has no such field.
+constexpr const char *fieldCentreScript =
+    "(() => { const e = document.getElementById('elec'); if (!e) return '';"
+    " const b = e.getBoundingClientRect();"
+    " return `${Math.round(b.left + b.width / 2)} ${Math.round(b.top + b.height / 2)}`; })()";
+
+void onFieldCentre(GObject *object, GAsyncResult *result, gpointer) {
+  GtkWidget *view = GTK_WIDGET(object);
+  JSCValue *value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (!value)
+    return;
+  gchar *text = jsc_value_to_string(value);
+  int x = 0, y = 0;
+  GdkWindow *window = gtk_widget_get_window(view);
+  if (window && std::sscanf(text, "%d %d", &x, &y) == 2) {
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(window, &originX, &originY);
+    if (!gtk_widget_get_has_window(view)) {
+      GtkAllocation area{};
+      gtk_widget_get_allocation(view, &area);
+      originX += area.x;
+      originY += area.y;
+    }
+    std::printf("field %d %d\n", originX + x, originY + y);
+    std::fflush(stdout);
+  }
+  g_free(text);
+  g_object_unref(value);
+}
+
 // Runs after each frame the window has put on screen, from the load's commit on.
 void onFramePainted(GdkFrameClock *clock, gpointer data) {
   GtkWidget *view = GTK_WIDGET(data);
@@ -60,6 +92,8 @@ void onLoadChanged(WebKitWebView *view, WebKitLoadEvent event, gpointer) {
       g_signal_connect(clock, "after-paint", G_CALLBACK(onFramePainted), view);
   } else if (event == WEBKIT_LOAD_FINISHED) {
     report("loaded");
+    webkit_web_view_evaluate_javascript(view, fieldCentreScript, -1, nullptr, nullptr, nullptr,
+                                        onFieldCentre, nullptr);
   }
 }
 

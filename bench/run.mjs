@@ -3,13 +3,15 @@
 // reference measured in the same run, and their ratio, because the machines it runs on
 // are shared and noisy.
 //
-//   node bench/run.mjs <build dir> [--smoke] [--windows-build <dir>]
+//   node bench/run.mjs <build dir> [--smoke] [--windows-build <dir>] [--this-display]
 //
 // <build dir> is a configured and built tree of this project (make bench passes it).
 // --smoke runs every measurement once with few iterations: it shows that each figure
 // can be measured, not what it is. --windows-build names the cross-built Windows tree
 // (build-windows beside this checkout by default); without a tallimore.exe there, its
-// size is reported as not available.
+// size is reported as not available. --this-display runs the start-ups on the display
+// named in DISPLAY instead of a private Xvfb: on a desktop with a GPU, that is how the
+// engine's default policy and Tallimore's compare where the GPU takes part.
 //
 // Nothing here asserts a timing: the goals are printed beside the figures.
 import { existsSync, readFileSync } from 'node:fs';
@@ -23,15 +25,21 @@ import { measureStartup } from './startup.mjs';
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const PAGE = path.join(ROOT, 'page', 'index.html');
 
-const GOALS = { keystrokeFloorRatio: 1.25, startupRatio: 1.1 };
+const GOALS = {
+  keystrokeFloorRatio: 1.25,
+  startupRatio: 0.8,
+  treeMemoryRatio: 0.75,
+  ownMemoryRatio: 0.4,
+};
 
 const SETTINGS = {
   full: {
     keystrokes: { events: 200, batches: 30, presses: 60 },
     startup: {
-      runs: 12,
+      runs: 8,
       warmup: 1,
       idle: { quietMs: 1000, maxMs: 8000 },
+      typing: { keys: 30, intervalMs: 100, tailMs: 3000, settle: { quietMs: 500, maxMs: 4000 } },
       heldRuns: 3,
       heldWaitMs: 10000,
     },
@@ -42,6 +50,7 @@ const SETTINGS = {
       runs: 1,
       warmup: 0,
       idle: { quietMs: 300, maxMs: 2000 },
+      typing: { keys: 4, intervalMs: 100, tailMs: 500, settle: { quietMs: 300, maxMs: 2000 } },
       heldRuns: 1,
       heldWaitMs: 10000,
     },
@@ -53,13 +62,18 @@ function parseArgs(argv) {
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--smoke') args.smoke = true;
+    else if (a === '--this-display') args.display = process.env.DISPLAY;
     else if (a === '--windows-build' && i + 1 < argv.length)
       args.windowsBuild = path.resolve(argv[++i]);
     else if (!a.startsWith('--') && !args.build) args.build = path.resolve(a);
     else throw new Error(`unknown argument: ${a}`);
   }
   if (!args.build)
-    throw new Error('usage: node bench/run.mjs <build dir> [--smoke] [--windows-build <dir>]');
+    throw new Error(
+      'usage: node bench/run.mjs <build dir> [--smoke] [--windows-build <dir>] [--this-display]',
+    );
+  if ('display' in args && !args.display)
+    throw new Error('--this-display: DISPLAY is not set (an X display, or Xwayland)');
   return args;
 }
 
@@ -119,7 +133,10 @@ async function main() {
   const load = loadavg()[0];
 
   const keys = await measureKeystrokes(settings.keystrokes);
-  const starts = await measureStartup(programs, PAGE, settings.startup);
+  const starts = await measureStartup(programs, PAGE, {
+    ...settings.startup,
+    display: args.display,
+  });
 
   const pageBytes = fileSize(PAGE);
   const linuxBytes = strippedSize(programs.tallimore);
@@ -163,21 +180,37 @@ async function main() {
     verdict(nextFrame === pressed && pressed > 0, 'every one'),
   ]);
 
-  const oursMs = median(starts.ours.map((r) => r.ms));
-  const bareMs = median(starts.bare.map((r) => r.ms));
-  const oursMem = median(starts.ours.map((r) => r.bytes));
-  const bareMem = median(starts.bare.map((r) => r.bytes));
   const n = starts.ours.length;
-  // Starts come in pairs, one of each, back to back: the median of the pairs' ratios
-  // follows the machine's load as it drifts better than the ratio of the two medians.
-  const startRatio = median(starts.ours.map((r, i) => r.ms / starts.bare[i].ms));
-  rows.push([
-    `Start-up, exec → first paint (median of ${n})`,
-    ms(oursMs, 0),
-    `${ms(bareMs, 0)} (bare WebKitGTK window)`,
-    startRatio.toFixed(2),
-    verdict(startRatio <= GOALS.startupRatio, `≤ ${GOALS.startupRatio.toFixed(2)}`),
-  ]);
+  const figures = [];
+  // Each round starts every contender once, back to back: the median of the rounds'
+  // ratios follows the machine's load as it drifts better than a ratio of medians.
+  const roundRatio = (runs, references, key) =>
+    median(runs.map((run, i) => run[key] / references[i][key]));
+  // The program, then the program keeping the engine's default policy, each beside the
+  // bare window.
+  const besideBare = (label, key, text, goal) => {
+    const bare = median(starts.bare.map((r) => r[key]));
+    figures.push(bare);
+    return [
+      [label, starts.ours, goal],
+      [`${label}, engine's default GPU policy`, starts.engineDefault, null],
+    ].map(([name, runs, g]) => {
+      const value = median(runs.map((r) => r[key]));
+      const r = roundRatio(runs, starts.bare, key);
+      figures.push(value, r);
+      return [
+        name,
+        text(value),
+        `${text(bare)} (bare WebKitGTK window)`,
+        r.toFixed(2),
+        g === null ? '—' : verdict(r <= g, `≤ ${g.toFixed(2)}`),
+      ];
+    });
+  };
+  rows.push(
+    ...besideBare('Start-up, exec → first paint', 'ms', (x) => ms(x, 0), GOALS.startupRatio),
+  );
+  const oursMs = median(starts.ours.map((r) => r.ms));
   const held = heldFirstPaint(starts.held.runs, settings.startup.heldWaitMs);
   rows.push([
     `Start-up, exec → first paint, font request held (median of ${starts.held.runs.length})`,
@@ -186,13 +219,11 @@ async function main() {
     held.ms === null ? '—' : ratio(held.ms, oursMs),
     verdict(held.painted === starts.held.runs.length, 'painted every time'),
   ]);
-  rows.push([
-    `Memory once idle, whole process tree (PSS, median of ${n})`,
-    mib(oursMem),
-    `${mib(bareMem)} (bare WebKitGTK window)`,
-    ratio(oursMem, bareMem),
-    '—',
-  ]);
+  rows.push(
+    ...besideBare('Memory once idle, whole tree (PSS)', 'bytes', mib, GOALS.treeMemoryRatio),
+    ...besideBare('Own allocations once idle', 'ownBytes', mib, GOALS.ownMemoryRatio),
+    ...besideBare('Processor time per real keystroke', 'keystrokeMs', (x) => ms(x, 1), null),
+  );
   rows.push([
     'Page (page/index.html)',
     bytes(pageBytes),
@@ -227,7 +258,9 @@ async function main() {
       ]);
 
   const twice = keys.fields.filter((f) => f.frames.changes > 0);
-  const unsettled = [...starts.ours, ...starts.bare].filter((r) => !r.settled).length;
+  const contenders = [starts.ours, starts.engineDefault, starts.bare];
+  const unsettled = contenders.flat().filter((r) => !r.settled).length;
+  const typing = settings.startup.typing;
   const notes = [
     `Tallimore benchmark, ${mode} run, ${new Date(started).toISOString().slice(0, 16).replace('T', ' ')} UTC, ` +
       `load average ${load.toFixed(2)} at the start.`,
@@ -235,13 +268,20 @@ async function main() {
       `each followed by a forced layout, rates section open (${keys.fields.map((f) => `${f.label}: ${f.detail}`).join('; ')}); ` +
       'text-write floor: the same field, its event stopped before the page sees it and only the texts precomputed for its value written; ' +
       `next frame: ${keys.fields[0].frames.events} real keystrokes per field, frame interval ${keys.interval.toFixed(1)} ms.`,
-    `Start-up: Xvfb, ${n} pairs of starts after ${settings.startup.warmup} uncounted, the ratio is the median of the pairs' ratios; ` +
-      `memory once the tree used no processor for ${settings.startup.idle.quietMs} ms` +
+    `Start-up: ${args.display ? `display ${args.display}` : 'Xvfb (software rendering, no GPU)'}, ${n} rounds after ${settings.startup.warmup} uncounted, each starting Tallimore, ` +
+      "Tallimore keeping the engine's default hardware-acceleration policy (TALLIMORE_ENGINE_DEFAULT_GPU_POLICY=1) " +
+      "and the bare window (the engine's defaults) in a rotating order; each figure is the median over the rounds, " +
+      "each ratio the median of the rounds' ratios; " +
+      `memory once the whole process tree used no processor for ${settings.startup.idle.quietMs} ms` +
       (unsettled
         ? ` (${unsettled} start(s) never settled within ${settings.startup.idle.maxMs} ms)`
         : '') +
-      `; processes: ${starts.ours[0].processes} ours, ${starts.bare[0].processes} bare. ` +
-      'First paint: the first frame on screen in which the view is not all one colour.',
+      `; processes: ${contenders.map((c) => c[0].processes).join(', ')} in that order. ` +
+      'Own allocations: the anonymous memory (the heaps among it) and shared memory (frame buffers) of the tree, PSS. ' +
+      'First paint: the first frame on screen in which the view is not all one colour. ' +
+      `Real keystrokes: then a click into the electricity usage field and ${typing.keys} keystrokes through the X server, ` +
+      `"1" and BackSpace in turn, ${typing.intervalMs} ms apart; the processor time of the whole tree from the first ` +
+      `until ${(typing.tailMs / 1000).toFixed(1)} s after the last, per keystroke.`,
     `Font request held: ${starts.held.runs.length} more start(s) of Tallimore with every engine request sent through a proxy ` +
       'on 127.0.0.1 that accepts and never answers ' +
       (starts.held.accepted
@@ -249,6 +289,17 @@ async function main() {
         : '(no request reached it, so nothing was held)') +
       `, each given ${(settings.startup.heldWaitMs / 1000).toFixed(0)} s to paint.`,
   ];
+  const policyEffect = [
+    ['first paint', 'ms'],
+    ['tree memory', 'bytes'],
+    ['own allocations', 'ownBytes'],
+    ['processor time per keystroke', 'keystrokeMs'],
+  ].map(
+    ([what, key]) => `${what} ${roundRatio(starts.ours, starts.engineDefault, key).toFixed(2)}`,
+  );
+  notes.push(
+    `Tallimore against itself keeping the engine's default GPU policy, same rounds: ${policyEffect.join(', ')}.`,
+  );
   if (windowsParts)
     notes.push(
       "Windows executable's parts: the input sections of its link map (tallimore.map beside it) summed by where they " +
@@ -263,17 +314,12 @@ async function main() {
   console.log(`\n(${((Date.now() - started) / 1000).toFixed(0)} s)`);
 
   // Only a measurement that failed to produce a number fails the run.
-  const figures = [
+  figures.push(
     ...keys.fields.flatMap((f) => [f.ms, f.floorMs]),
     keys.noop.ms,
-    oursMs,
-    bareMs,
-    startRatio,
-    oursMem,
-    bareMem,
     pageBytes,
     linuxBytes,
-  ];
+  );
   if (!figures.every((x) => Number.isFinite(x) && x > 0) || pressed === 0) {
     console.error('bench: some figure could not be measured');
     process.exitCode = 1;

@@ -109,6 +109,24 @@ bool displayReady() {
   return ready;
 }
 
+// Set to 1, the engine keeps its own hardware-acceleration policy: for comparing the
+// two on a machine with a GPU.
+constexpr const char *engineDefaultGpuPolicyVariable = "TALLIMORE_ENGINE_DEFAULT_GPU_POLICY";
+
+// A page of text and a few controls gains nothing from GPU compositing, which costs it
+// memory, start-up time and processor time. Measured without a GPU (software rendering),
+// against the engine's default policy in the same run, NEVER took the whole process
+// tree's memory to 0.66x, the program's own allocations (anonymous and shared memory) to
+// 0.56x, exec -> first paint to 0.67x and the processor time per keystroke to 0.74x. The
+// page looks the same either way.
+void chooseHardwareAcceleration(WebKitSettings *engine) {
+  const char *keepDefault = std::getenv(engineDefaultGpuPolicyVariable);
+  if (keepDefault && std::string_view(keepDefault) == "1")
+    return;
+  webkit_settings_set_hardware_acceleration_policy(engine,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 class GtkWebView final : public WebView {
 public:
   explicit GtkWebView(const WindowSettings &settings) {
@@ -122,6 +140,7 @@ public:
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
     WebKitSettings *engine = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(engine, settings.debug);
+    chooseHardwareAcceleration(engine);
     if (!settings.debug)
       g_signal_connect(view_, "context-menu", G_CALLBACK(refuseContextMenu), nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onEngineGone), nullptr);
