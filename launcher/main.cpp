@@ -2,18 +2,30 @@
 // window of its own until the user closes it.
 #include "core.hpp"
 #include "host.hpp"
+#include "options.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
+int main(int argc, char **argv) {
+  const tallimore::CommandLine commandLine =
+      tallimore::readCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  if (commandLine.action == tallimore::CommandLine::Action::PrintAndExit) {
+    (commandLine.toStandardError ? std::cerr : std::cout) << commandLine.text << std::flush;
+    return commandLine.exitStatus;
+  }
   try {
     tallimore::prepareProcess();
     const std::unique_ptr<tallimore::Host> host = tallimore::makePlatformHost();
     tallimore::startUp(*host, tallimore::baseFolder(), tallimore::embeddedPage());
     return EXIT_SUCCESS;
   } catch (...) {
-    // Only a failing host or an exhausted heap gets here; the catch makes sure the
-    // open window was destroyed on the way (an uncaught exception need not unwind).
+    // A host that cannot go on (no display), a failing host or an exhausted heap: the
+    // catch makes sure the open window was destroyed on the way (an uncaught exception
+    // need not unwind).
     return EXIT_FAILURE;
   }
 }

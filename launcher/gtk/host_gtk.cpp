@@ -2,9 +2,11 @@
 #include "app_info.hpp"
 #include "core.hpp"
 #include "engine_paths.hpp"
+#include "first_size.hpp"
 #include "host.hpp"
 #include "icons.hpp"
 #include "own_session.hpp"
+#include "print_file.hpp"
 #include "profile_claim.hpp"
 #include "view_hooks.hpp"
 #include "x11_time.hpp"
@@ -127,6 +129,35 @@ void chooseHardwareAcceleration(WebKitSettings *engine) {
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+// The requested size, fitted to the work area of the monitor the window opens on (the
+// primary one, else the first).
+Size firstSize(int width, int height) {
+  GdkDisplay *display = gdk_display_get_default();
+  GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor)
+    return {width, height};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return fitToWorkArea({width, height}, {area.width, area.height}, {minimumWidth, minimumHeight});
+}
+
+// "Print to File" offers today's bill in the documents folder.
+void suggestPrintFile(GtkPrintSettings *settings) {
+  const char *documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  GDateTime *now = g_date_time_new_now_local();
+  const std::string path =
+      printFilePath(documents ? documents : g_get_home_dir(), g_date_time_get_year(now),
+                    g_date_time_get_month(now), g_date_time_get_day_of_month(now));
+  g_date_time_unref(now);
+  if (char *uri = g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+  }
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+}
+
 class GtkWebView final : public WebView {
 public:
   explicit GtkWebView(const WindowSettings &settings) {
@@ -151,7 +182,8 @@ public:
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, settings.title.c_str());
-    gtk_window_set_default_size(window_, settings.width, settings.height);
+    const Size first = firstSize(settings.width, settings.height);
+    gtk_window_set_default_size(window_, first.width, first.height);
     if (settings.centre)
       gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
     if (settings.parent)
@@ -175,7 +207,7 @@ public:
     whenAskedToPresent([this](const std::string &token) { present(token); });
     // Ctrl+C, a closing terminal, a logout: close as the close button does, so that the
     // engine writes what the page stored.
-    for (const int signal : closingSignals)
+    for (const int signal : closingSignals())
       signalWatches_.push_back(g_unix_signal_add(signal, onCloseSignal, this));
   }
 
@@ -192,8 +224,9 @@ public:
     if (!window_)
       return;
     gtk_window_set_resizable(window_, TRUE);
-    gtk_window_set_default_size(window_, width, height);
-    gtk_window_resize(window_, width, height);
+    const Size fitted = firstSize(width, height);
+    gtk_window_set_default_size(window_, fitted.width, fitted.height);
+    gtk_window_resize(window_, fitted.width, fitted.height);
   }
 
   void navigate(const std::string &url) override {
@@ -302,6 +335,10 @@ private:
 
   void print() {
     WebKitPrintOperation *operation = webkit_print_operation_new(view_);
+    GtkPrintSettings *printSettings = gtk_print_settings_new();
+    suggestPrintFile(printSettings);
+    webkit_print_operation_set_print_settings(operation, printSettings);
+    g_object_unref(printSettings);
     webkit_print_operation_run_dialog(operation, window_);
     g_object_unref(operation);
   }
@@ -362,13 +399,16 @@ private:
   }
 };
 
+// No window can be shown at all; the message has been given.
+struct NoDisplay {};
+
 class GtkHost final : public Host {
 public:
   std::unique_ptr<WebView> create(const WindowSettings &settings) override {
     if (!displayReady()) {
       std::cerr << app_info::name
                 << ": no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)" << std::endl;
-      return nullptr;
+      throw NoDisplay{}; // a command-line program's failure: main ends with status 1
     }
     if (!engineCanUse(settings.userDataFolder)) {
       msg(writeFailedMessage(settings.userDataFolder));

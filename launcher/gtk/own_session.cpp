@@ -11,13 +11,24 @@
 namespace tallimore {
 namespace {
 
-volatile sig_atomic_t program = 0; // the child's process id, once forked
+volatile sig_atomic_t program = 0;  // the child's process id, once forked
+volatile sig_atomic_t passedOn = 0; // whether a close request has gone to the child
 
+// Only the first request is passed on: the program is closing from then on, and once it
+// has stopped watching the signals near its end, another one (a second Ctrl+C) would kill
+// it mid-close.
 void passOn(int signal) {
   const int savedErrno = errno; // the interrupted waitpid reads it
-  if (program > 0)
+  if (program > 0 && !passedOn) {
+    passedOn = 1;
     kill(program, signal);
+  }
   errno = savedErrno;
+}
+
+bool startedIgnoring(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 // The starting process: waits for the program and ends the same way it did.
@@ -27,7 +38,7 @@ void passOn(int signal) {
   action.sa_handler = passOn;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int signal : closingSignals)
+  for (const int signal : closingSignals())
     sigaction(signal, &action, nullptr);
   // Wait for the end without reaping, so the process id cannot be reused while the handler
   // may still send to it; reap only once the handler has nothing to send to.
@@ -49,7 +60,20 @@ void passOn(int signal) {
 
 } // namespace
 
+const std::vector<int> &closingSignals() {
+  // Read once, first thing, before any handler of ours is set.
+  static const std::vector<int> watched = [] {
+    std::vector<int> signals;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+      if (!startedIgnoring(signal))
+        signals.push_back(signal);
+    return signals;
+  }();
+  return watched;
+}
+
 void continueInOwnSession() {
+  closingSignals();
   const pid_t starter = getpid();
   const pid_t child = fork();
   if (child < 0)

@@ -26,6 +26,8 @@ namespace {
 
 constexpr std::size_t maxToken = 512;
 constexpr int ackTimeoutMs = 5000;
+constexpr guint knockPatienceMs = 500;
+constexpr std::size_t maxPendingKnocks = 16;
 constexpr auto connectPatience = std::chrono::seconds(3);
 
 // The socket's address. A path longer than sockaddr_un can hold is reached through the
@@ -120,6 +122,7 @@ InstanceGuard::InstanceGuard(const std::filesystem::path &profile)
 }
 
 InstanceGuard::~InstanceGuard() {
+  knocks_.clear();
   if (watch_ != 0)
     g_source_remove(watch_);
   if (listenFd_ >= 0) {
@@ -152,29 +155,81 @@ void InstanceGuard::listen() {
   watch_ = g_unix_fd_add(
       listenFd_, G_IO_IN,
       [](gint, GIOCondition, gpointer self) -> gboolean {
-        static_cast<InstanceGuard *>(self)->answerKnock();
+        static_cast<InstanceGuard *>(self)->acceptKnock();
         return G_SOURCE_CONTINUE;
       },
       this);
 }
 
-void InstanceGuard::answerKnock() {
-  Fd peer(accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC));
-  if (peer.get() < 0)
+struct InstanceGuard::Knock {
+  InstanceGuard *guard;
+  Fd peer;
+  std::string line;
+  guint readable = 0;
+  guint expiry = 0;
+
+  ~Knock() {
+    if (readable != 0)
+      g_source_remove(readable);
+    if (expiry != 0)
+      g_source_remove(expiry);
+  }
+};
+
+void InstanceGuard::acceptKnock() {
+  Fd peer(accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  if (peer.get() < 0 || knocks_.size() >= maxPendingKnocks)
     return;
   // Only the same user may bring the window forward.
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || !isOurs(cred.uid))
     return;
-  // A well-behaved knock arrives with the connection; a silent peer cannot stall the
-  // window for long.
-  const auto line = readLine(peer.get(), maxToken + 16, 500);
-  auto token = line ? knockToken(*line) : std::nullopt;
-  if (!token || !present_)
+  auto &knock = *knocks_.emplace_back(new Knock{this, std::move(peer), {}, 0, 0});
+  knock.readable = g_unix_fd_add(
+      knock.peer.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](gint, GIOCondition, gpointer data) -> gboolean {
+        auto *k = static_cast<Knock *>(data);
+        k->guard->readKnock(*k);
+        return G_SOURCE_CONTINUE; // the knock removes its sources when forgotten
+      },
+      &knock);
+  // A well-behaved knock arrives with the connection; a silent one is dropped.
+  knock.expiry = g_timeout_add(
+      knockPatienceMs,
+      [](gpointer data) -> gboolean {
+        auto *k = static_cast<Knock *>(data);
+        k->expiry = 0;
+        k->guard->forget(*k);
+        return G_SOURCE_REMOVE;
+      },
+      &knock);
+}
+
+void InstanceGuard::readKnock(Knock &knock) {
+  char buf[256];
+  const ssize_t n = recv(knock.peer.get(), buf, sizeof buf, 0);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN))
     return;
-  sendAll(peer.get(), "ok\n");
-  present_(cleanToken(std::move(*token)));
+  if (n <= 0)
+    return forget(knock);
+  knock.line.append(buf, static_cast<std::size_t>(n));
+  const auto end = knock.line.find('\n');
+  if (end == std::string::npos) {
+    if (knock.line.size() > maxToken + 16)
+      forget(knock);
+    return;
+  }
+  auto token = knockToken(std::string_view(knock.line).substr(0, end));
+  if (token && present_) {
+    sendAll(knock.peer.get(), "ok\n");
+    present_(cleanToken(std::move(*token)));
+  }
+  forget(knock);
+}
+
+void InstanceGuard::forget(const Knock &knock) {
+  knocks_.remove_if([&](const std::unique_ptr<Knock> &k) { return k.get() == &knock; });
 }
 
 bool InstanceGuard::knock(const std::string &token) const {

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <list>
+#include <memory>
 #include <string>
 
 namespace tallimore {
@@ -28,7 +30,9 @@ public:
 
   Lock lock() const { return lock_; }
 
-  // First start: from now on later starts can knock; the GLib main loop answers them.
+  // First start: from now on later starts can knock; the GLib main loop answers them,
+  // each knock as its line arrives, so that a peer that connects and stays silent never
+  // holds up the window.
   void listen();
 
   // What a knock does: call `present` with the later start's activation token (may be
@@ -50,8 +54,12 @@ private:
   int listenFd_ = -1;
   unsigned watch_ = 0;
   std::function<void(const std::string &)> present_;
+  struct Knock; // a connection whose line has not yet arrived
+  std::list<std::unique_ptr<Knock>> knocks_;
 
-  void answerKnock();
+  void acceptKnock();
+  void readKnock(Knock &knock);
+  void forget(const Knock &knock);
 };
 
 } // namespace tallimore

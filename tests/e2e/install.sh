@@ -2,7 +2,8 @@
 # Installs the build as `make install DESTDIR=...` does and checks what a desktop will
 # find there: the executable, the desktop entry and the AppStream metainfo (both
 # validated), the icon at every hicolor size under the name the entry gives, and the
-# manual page. Then uninstalls from the manifest and checks that no file is left.
+# manual page. Then uninstalls from the manifest and checks that no file, and no folder
+# below the prefix, is left.
 #   install.sh <source-dir> <build-dir>   (with TALLIMORE_APP_ID and TALLIMORE_ICON_SIZES set)
 set -euo pipefail
 source=$1 build=$2
@@ -44,4 +45,7 @@ echo "installed and valid: $(cd "$prefix" && find . -type f | sort | tr '\n' ' '
 DESTDIR=$stage cmake -DMANIFEST="$build/install_manifest.txt" -P "$source/cmake/uninstall.cmake" >/dev/null
 left=$(find "$stage" -type f)
 [ -z "$left" ] || fail "left after uninstalling: $left"
-echo "uninstalled: no file left"
+# Nor a folder the installation made below the prefix (share/doc/tallimore and the rest).
+left=$(find "$prefix" -mindepth 1)
+[ -z "$left" ] || fail "folders left after uninstalling: $left"
+echo "uninstalled: no file or folder left"

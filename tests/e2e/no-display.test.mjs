@@ -1,5 +1,6 @@
 // Without any display the program cannot show a window or a dialog: what it has to say
-// goes to standard error, and it still exits 0.
+// goes to standard error. With no display at all it ends with status 1, as a command-line
+// program that could not do its work does.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -20,10 +21,10 @@ async function runWithoutDisplay(prepare) {
 }
 
 describe('no display', () => {
-  it('says that no display could be opened, and nothing about the Windows engine, and exits 0', async () => {
+  it('says that no display could be opened, and nothing about the Windows engine, and exits 1', async () => {
     const r = await runWithoutDisplay();
     assert.equal(r.signal, null);
-    assert.equal(r.status, 0);
+    assert.equal(r.status, 1);
     assert.equal(
       r.stderr,
       'Tallimore: no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n',

@@ -1,0 +1,36 @@
+// A copied breakdown outlives the program: when it closes, it hands the clipboard to the
+// desktop's clipboard manager (a stand-in here), from which it can still be pasted.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+import { until } from '../support/until.mjs';
+import * as e2e from './lib.mjs';
+
+describe('the clipboard at the end', () => {
+  it('is handed to the clipboard manager, and the breakdown can be pasted after the close', async () => {
+    const display = await e2e.startDisplay();
+    const home = e2e.tempHome(display.display);
+    const manager = new e2e.App(process.env.TALLIMORE_CLIPBOARD_MANAGER, home.env);
+    try {
+      await manager.waitFor(/^ready$/);
+      await e2e.withProgram(home, async (app, id) => {
+        await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#copy'));
+        const copied = await until('the breakdown on the clipboard', async () => {
+          const text = await app.evaluate('return lastText');
+          return text &&
+            (await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env)) === text
+            ? text
+            : null;
+        });
+        await e2e.closeWindow(home.env, id);
+        assert.deepEqual(await app.exit(), { code: 0, signal: null });
+        await manager.waitFor(/^saved$/);
+        assert.equal(await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env), copied);
+      });
+    } finally {
+      manager.kill();
+      await manager.exited;
+      await display.stop();
+      await home.remove();
+    }
+  });
+});
