@@ -20,6 +20,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tallimore {
@@ -33,6 +34,9 @@ constexpr const char *appId = app_info::id;
 // the bill card's full width, charge names and amounts side by side.
 constexpr int minimumWidth = 420;
 constexpr int minimumHeight = 480;
+
+// How long a close waits for the page's process to agree before the window goes anyway.
+constexpr guint closeTimeoutMs = 3000;
 
 // The compiled-in icon at every size, also made the default for dialogs.
 void setIcons(GtkWindow *window) {
@@ -109,6 +113,48 @@ bool displayReady() {
   return ready;
 }
 
+// `path` with every link resolved; as it is when it cannot be resolved.
+std::string realPath(const std::string &path) {
+  char *real = ::realpath(path.c_str(), nullptr);
+  if (!real)
+    return path;
+  std::string resolved = real;
+  std::free(real);
+  return resolved;
+}
+
+// A modal warning titled with the app's name, with one OK button, over `owner` (or none);
+// returns when dismissed.
+void showWarning(GtkWindow *owner, const std::string &text) {
+  setIcons(nullptr);
+  GtkWidget *dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                             GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), app_info::name);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  hooks::messageShown(GTK_WINDOW(dialog), text.c_str());
+  gtk_window_present(GTK_WINDOW(dialog)); // shown with the keyboard focus: Return is OK
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+// Ends every dialog that belongs to `window` (also a dialog of such a dialog) as its
+// Cancel button would.
+void cancelDialogsOf(GtkWindow *window) {
+  GList *toplevels = gtk_window_list_toplevels();
+  for (GList *item = toplevels; item; item = item->next) {
+    if (!GTK_IS_DIALOG(item->data))
+      continue;
+    for (GtkWindow *owner = gtk_window_get_transient_for(GTK_WINDOW(item->data)); owner;
+         owner = gtk_window_get_transient_for(owner)) {
+      if (owner == window) {
+        gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
+        break;
+      }
+    }
+  }
+  g_list_free(toplevels);
+}
+
 class GtkWebView final : public WebView {
 public:
   explicit GtkWebView(const WindowSettings &settings) {
@@ -124,7 +170,8 @@ public:
     webkit_settings_set_enable_developer_extras(engine, settings.debug);
     if (!settings.debug)
       g_signal_connect(view_, "context-menu", G_CALLBACK(refuseContextMenu), nullptr);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onEngineGone), nullptr);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onEngineGone), this);
+    g_signal_connect(view_, "close", G_CALLBACK(onEngineAgreedToClose), this);
     // The view shows the page and nothing else: a link, a script or a dropped file or
     // address could otherwise replace it with a foreign page that sees the stored rates.
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onPolicyDecision), this);
@@ -142,6 +189,7 @@ public:
     gtk_widget_set_size_request(GTK_WIDGET(view_), minimumWidth, minimumHeight);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(onCloseAsked), this);
     // Before the view sees them: the desktop's usual keys for a document window.
     g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
     if (settings.autoFocus) {
@@ -154,8 +202,7 @@ public:
     gtk_window_present(window_);
 
     whenAskedToPresent([this](const std::string &token) { present(token); });
-    // Ctrl+C, a closing terminal, a logout: close as the close button does, so that the
-    // engine writes what the page stored.
+    // Ctrl+C, a closing terminal, a logout: close as the close button does.
     for (const int signal : closingSignals)
       signalWatches_.push_back(g_unix_signal_add(signal, onCloseSignal, this));
   }
@@ -198,6 +245,10 @@ private:
   WebKitWebView *view_ = nullptr; // owned by the window
   GtkWindow *window_ = nullptr;   // owned by GTK until destroyed
   std::string pageUrl_;
+  guint closeOverdue_ = 0; // set once a close is under way
+  bool printing_ = false;  // the print dialog runs its own loop
+  bool closeAfterPrint_ = false;
+  gint64 lastReload_ = 0; // when the page was last reloaded after its process died
   std::vector<guint> signalWatches_;
 
   void present(const std::string &token) {
@@ -256,7 +307,7 @@ private:
     switch (key) {
     case GDK_KEY_q:
     case GDK_KEY_w:
-      gtk_window_close(me->window_);
+      me->requestClose();
       return TRUE;
     case GDK_KEY_p:
       me->print();
@@ -281,10 +332,67 @@ private:
     }
   }
 
+  // The print dialog runs until the user ends it; a close asked for meanwhile ends it and
+  // then closes as usual.
   void print() {
+    printing_ = true;
+    gdk_event_handler_set(onEventWhilePrinting, this, nullptr);
     WebKitPrintOperation *operation = webkit_print_operation_new(view_);
     webkit_print_operation_run_dialog(operation, window_);
     g_object_unref(operation);
+    gdk_event_handler_set([](GdkEvent *event, gpointer) { gtk_main_do_event(event); }, nullptr,
+                          nullptr);
+    printing_ = false;
+    if (closeAfterPrint_)
+      requestClose();
+  }
+
+  // While the print dialog holds the input, GTK drops a close of the main window (the
+  // window manager's close button): it is taken here instead.
+  static void onEventWhilePrinting(GdkEvent *event, gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (event->type == GDK_DELETE && me->window_ &&
+        event->any.window == gtk_widget_get_window(GTK_WIDGET(me->window_)))
+      me->requestClose();
+    else
+      gtk_main_do_event(event);
+  }
+
+  // Every close (the close button, Ctrl+Q/W, a closing signal) goes through the engine:
+  // the request reaches the page's process after the keys sent before it, so the last
+  // edit is stored before the window goes. A page process that does not answer (hung)
+  // does not keep the window open for long.
+  void requestClose() {
+    if (!window_)
+      return;
+    if (printing_) {
+      closeAfterPrint_ = true;
+      cancelDialogsOf(window_);
+      return;
+    }
+    if (closeOverdue_ != 0)
+      return;
+    closeOverdue_ = g_timeout_add(closeTimeoutMs, onCloseOverdue, this);
+    webkit_web_view_try_close(view_);
+  }
+
+  static gboolean onCloseAsked(GtkWidget *, GdkEvent *, gpointer self) {
+    static_cast<GtkWebView *>(self)->requestClose();
+    return TRUE; // the window goes once the engine agrees
+  }
+
+  // Only a close this program asked for: the page's own window.close() is ignored.
+  static void onEngineAgreedToClose(WebKitWebView *, gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (me->closeOverdue_ != 0)
+      me->destroy();
+  }
+
+  static gboolean onCloseOverdue(gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    me->closeOverdue_ = 0;
+    me->destroy();
+    return G_SOURCE_REMOVE;
   }
 
   // One step up or down the zoom levels browsers offer.
@@ -304,8 +412,7 @@ private:
   }
 
   static gboolean onCloseSignal(gpointer self) {
-    if (GtkWindow *window = static_cast<GtkWebView *>(self)->window_)
-      gtk_window_close(window);
+    static_cast<GtkWebView *>(self)->requestClose();
     return G_SOURCE_CONTINUE;
   }
 
@@ -316,17 +423,30 @@ private:
   }
 
   // The page's engine process died (crashed, or killed for memory): the window would
-  // stay blank, so the page is loaded again, unless it died again within a few seconds
-  // of the last reload, which would only repeat.
+  // stay blank, so the page is loaded again. Should it die again within a few seconds of
+  // that reload, reloading would only repeat: the user is told, and the window closes.
   static void onEngineGone(WebKitWebView *view, WebKitWebProcessTerminationReason reason,
-                           gpointer) {
-    static gint64 lastReload = 0;
-    const gint64 now = g_get_monotonic_time();
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ||
-        (lastReload != 0 && now - lastReload < 5 * G_USEC_PER_SEC))
+                           gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !me->window_)
       return;
-    lastReload = now;
+    const gint64 now = g_get_monotonic_time();
+    if (me->lastReload_ != 0 && now - me->lastReload_ < 5 * G_USEC_PER_SEC) {
+      g_idle_add(onEngineFailedTwice, me); // not inside the engine's own signal
+      return;
+    }
+    me->lastReload_ = now;
     webkit_web_view_reload(view);
+  }
+
+  static gboolean onEngineFailedTwice(gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (me->window_) {
+      showWarning(me->window_, std::string(app_info::name) +
+                                   " has to close: its page stopped working twice in a row.");
+      me->destroy();
+    }
+    return G_SOURCE_REMOVE;
   }
 
   static void onActiveChanged(GtkWindow *window, GParamSpec *, gpointer view) {
@@ -338,6 +458,8 @@ private:
     auto *me = static_cast<GtkWebView *>(self);
     me->window_ = nullptr;
     me->view_ = nullptr;
+    if (me->closeOverdue_ != 0)
+      g_source_remove(std::exchange(me->closeOverdue_, 0));
     if (gtk_main_level() > 0)
       gtk_main_quit();
   }
@@ -351,7 +473,8 @@ public:
                 << ": no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)" << std::endl;
       return nullptr;
     }
-    if (!engineCanUse(settings.userDataFolder)) {
+    // The limit holds for the path the engine ends up at, links resolved.
+    if (!engineCanUse(realPath(settings.userDataFolder))) {
       msg(writeFailedMessage(settings.userDataFolder));
       return nullptr;
     }
@@ -363,15 +486,7 @@ public:
       std::cerr << text << std::endl;
       return;
     }
-    setIcons(nullptr);
-    GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
-                                               GTK_BUTTONS_OK, "%s", text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), app_info::name);
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    hooks::messageShown(GTK_WINDOW(dialog), text.c_str());
-    gtk_window_present(GTK_WINDOW(dialog)); // shown with the keyboard focus: Return is OK
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
+    showWarning(nullptr, text);
   }
 };
 
