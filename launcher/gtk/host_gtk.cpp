@@ -38,6 +38,10 @@ constexpr int minimumHeight = 480;
 // How long a close waits for the page's process to agree before the window goes anyway.
 constexpr guint closeTimeoutMs = 3000;
 
+// The key that marks the end of the input before a close (see requestClose): one no
+// keyboard sends and the page does not handle.
+constexpr guint inputBarrierKey = GDK_KEY_F35;
+
 // The compiled-in icon at every size, also made the default for dialogs.
 void setIcons(GtkWindow *window) {
   static GList *const icons = [] {
@@ -296,6 +300,10 @@ private:
   // the user typed.
   static gboolean onKeyPress(GtkWidget *, GdkEventKey *event, gpointer self) {
     auto *me = static_cast<GtkWebView *>(self);
+    if (event->keyval == inputBarrierKey && event->send_event) {
+      me->inputHandled();
+      return TRUE;
+    }
     const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     // Shift is part of some layouts' plus key.
     const bool ctrl = (modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK;
@@ -358,10 +366,14 @@ private:
       gtk_main_do_event(event);
   }
 
-  // Every close (the close button, Ctrl+Q/W, a closing signal) goes through the engine:
-  // the request reaches the page's process after the keys sent before it, so the last
-  // edit is stored before the window goes. A page process that does not answer (hung)
-  // does not keep the window open for long.
+  // Every close (the close button, Ctrl+Q/W, a closing signal) waits until the page has
+  // handled every key typed before it, so the last edit is stored before the window goes.
+  // The engine hands keys to the page's process one at a time, in order, and gives back
+  // each one the page leaves alone; so a key the page ignores, sent after the others,
+  // comes back once all of them are handled. It is sent once the window has read what
+  // the display already holds (a signal may come before the keys typed ahead of it are
+  // read). Then the engine is asked to close (webkit_web_view_try_close). A page process
+  // that does not answer (hung) keeps the window open no longer than closeTimeoutMs.
   void requestClose() {
     if (!window_)
       return;
@@ -373,7 +385,30 @@ private:
     if (closeOverdue_ != 0)
       return;
     closeOverdue_ = g_timeout_add(closeTimeoutMs, onCloseOverdue, this);
-    webkit_web_view_try_close(view_);
+    gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
+    g_idle_add(sendInputBarrier, this); // after the input events read meanwhile
+  }
+
+  static gboolean sendInputBarrier(gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (!me->view_)
+      return G_SOURCE_REMOVE;
+    GdkEvent *barrier = gdk_event_new(GDK_KEY_PRESS);
+    barrier->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(me->window_))));
+    barrier->key.send_event = TRUE;
+    barrier->key.time = GDK_CURRENT_TIME;
+    barrier->key.keyval = inputBarrierKey;
+    gdk_event_set_device(barrier, gdk_seat_get_keyboard(gdk_display_get_default_seat(
+                                      gtk_widget_get_display(GTK_WIDGET(me->window_)))));
+    gtk_widget_event(GTK_WIDGET(me->view_), barrier);
+    gdk_event_free(barrier);
+    return G_SOURCE_REMOVE;
+  }
+
+  // The barrier came back: every key before it has been handled by the page.
+  void inputHandled() {
+    if (view_ && closeOverdue_ != 0)
+      webkit_web_view_try_close(view_);
   }
 
   static gboolean onCloseAsked(GtkWidget *, GdkEvent *, gpointer self) {
