@@ -51,12 +51,10 @@ async function storedRate(home) {
 }
 
 describe('the last edit before a close', () => {
-  let display;
-  before(async () => (display = await e2e.startDisplay()));
-  after(async () => display?.stop());
-
+  // A screen for each case: one case's trouble stays its own.
   for (const { name, close } of closes) {
     it(`is kept when ${name} follows the keys at once (${TRIES} tries)`, async () => {
+      const display = await e2e.startDisplay();
       const home = e2e.tempHome(display.display);
       try {
         for (let attempt = 1; attempt <= TRIES; attempt++) {
@@ -74,6 +72,7 @@ describe('the last edit before a close', () => {
           assert.equal(await storedRate(home), typed, `try ${attempt}`);
         }
       } finally {
+        await display.stop();
         await home.remove();
       }
     });
