@@ -1,17 +1,20 @@
 // POSIX side of the launcher outside the window host: the XDG data folder, and the app's
-// folders and page reached through file descriptors from the base folder down, so that
-// nothing another account planted in a shared folder (a symbolic link, a folder of
-// theirs) is used.
+// folders and page reached through file descriptors from the root down, so that nothing
+// another account planted or swapped in (a symbolic link, a folder of theirs) is used.
 #include "core.hpp"
 
 #include "posix_fd.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,34 +31,90 @@ std::optional<std::string> environmentValue(const char *name) {
   return std::string(value);
 }
 
-// The base folder, made with any missing parents. It and its parents are taken as they
-// are (links followed): they are the user's, or a system folder such as /tmp. A relative
-// base would land in whatever folder the program was started in: refused.
-Fd openBaseFolder(const AppPaths &paths) {
-  const std::string &base = paths.base;
-  if (!isFullPath(base, PathStyle::Posix))
-    return Fd();
-  for (std::size_t end = base.find('/', 1); end != std::string::npos; end = base.find('/', end + 1))
-    ::mkdir(base.substr(0, end).c_str(), 0755); // an existing folder is fine; others show below
-  ::mkdir(base.c_str(), 0755);
-  return Fd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Whether the group of a folder is this account's own: named after the account and with
+// no other member (the private group many systems give each user), so that its write
+// bit opens the folder to nobody else.
+bool isPrivateGroup(gid_t gid) {
+  const passwd *user = ::getpwuid(::geteuid());
+  const group *grp = ::getgrgid(gid);
+  if (!user || !grp || std::strcmp(grp->gr_name, user->pw_name) != 0)
+    return false;
+  for (char **member = grp->gr_mem; *member; ++member)
+    if (std::strcmp(*member, user->pw_name) != 0)
+      return false;
+  return true;
+}
+
+// Another account may write into the folder.
+bool othersCanWrite(const struct stat &status) {
+  return (status.st_mode & S_IWOTH) != 0 ||
+         ((status.st_mode & S_IWGRP) != 0 && !isPrivateGroup(status.st_gid));
+}
+
+// A folder on the way to the app's folders is safe when no other account could swap
+// what lies inside it: it is root's or ours, and nobody else can write into it, unless it
+// is root's and sticky, as /tmp is.
+bool nobodyElseCanSwapIn(const struct stat &status) {
+  const bool rootOrOurs = status.st_uid == 0 || isOurs(status.st_uid);
+  const bool rootSticky = status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;
+  return S_ISDIR(status.st_mode) && rootOrOurs && (!othersCanWrite(status) || rootSticky);
+}
+
+// Opens the folder at the full path `path` from the root down, one folder at a time and
+// never through a link, making missing ones (755 asked), and checks every folder on the
+// way (itself included); on a refusal `fault` names the folder at fault. The path is a real one
+// (links resolved), so a link met here was put in after it was resolved.
+Fd openSafeFolder(const std::string &path, std::string &fault) {
+  Fd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::string walked = "/";
+  std::size_t start = 1;
+  for (;;) {
+    struct stat status {};
+    if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || !nobodyElseCanSwapIn(status)) {
+      fault = walked;
+      return Fd();
+    }
+    while (start < path.size() && path[start] == '/')
+      ++start;
+    if (start >= path.size())
+      return folder;
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    walked = path.substr(0, end);
+    const std::string name = path.substr(start, end - start);
+    ::mkdirat(folder.get(), name.c_str(), 0755); // an existing folder is fine
+    folder =
+        Fd(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    start = end + 1;
+  }
+}
+
+// The real path of an open folder.
+std::optional<std::string> realPathOf(const Fd &folder) {
+  char buffer[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(folder.get());
+  const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+    return std::nullopt;
+  return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 constexpr mode_t groupAndOthers = S_IRWXG | S_IRWXO;
 
-// Another account (not in our group: that is the user's choice) may write into it.
-bool othersCanWrite(const struct stat &status) { return (status.st_mode & S_IWOTH) != 0; }
-
 // The folder entry `name` in `parent`, opened as a folder: a real folder as it is, a
 // symbolic link of this account followed; nothing for a link of another account.
+// A link's target must lie where nobody else can swap it either.
 Fd openEntry(const Fd &parent, const char *name) {
   struct stat entry {};
   if (::fstatat(parent.get(), name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
     return Fd();
-  if (S_ISLNK(entry.st_mode) && !isOurs(entry.st_uid))
+  if (!S_ISLNK(entry.st_mode))
+    return Fd(::openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Fd target(::openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::optional<std::string> real = target.valid() ? realPathOf(target) : std::nullopt;
+  std::string fault;
+  if (!isOurs(entry.st_uid) || !real || !openSafeFolder(*real, fault).valid())
     return Fd();
-  const int follow = S_ISLNK(entry.st_mode) ? 0 : O_NOFOLLOW;
-  return Fd(::openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
+  return target;
 }
 
 // Takes away the permission bits beyond `mode` that a umask such as 002 or 000 left on
@@ -117,21 +176,41 @@ std::pair<Fd, std::string> newTemporaryFile(const Fd &folder) {
 }
 } // namespace
 
+// Resolved to its real path once (its longest existing part; the rest is made later):
+// everything after (the checks, the page, the lock, the profile, the page's address) uses
+// that path, so what was checked is what is used.
 std::string baseFolder() {
   std::string temp = environmentValue("TMPDIR").value_or("");
   if (!isFullPath(temp, PathStyle::Posix))
     temp = "/tmp";
-  return chooseXdgBase(environmentValue("XDG_DATA_HOME"), environmentValue("HOME"), temp);
+  const std::string base =
+      chooseXdgBase(environmentValue("XDG_DATA_HOME"), environmentValue("HOME"), temp);
+  std::string existing = base;
+  std::string rest;
+  for (;;) {
+    if (char *real = ::realpath(existing.empty() ? "/" : existing.c_str(), nullptr)) {
+      const std::string resolved = real + rest;
+      std::free(real);
+      return normalisePath(resolved, PathStyle::Posix);
+    }
+    const std::size_t cut = existing.rfind('/');
+    if (cut == std::string::npos)
+      return base;
+    rest = existing.substr(cut) + rest;
+    existing.resize(cut);
+  }
 }
 
 std::optional<std::string> writePage(const AppPaths &paths, std::string_view page) {
-  // Reached through folder descriptors a page past PATH_MAX could be written, but no
-  // program could open it by its path, nor remove it: nothing is made.
-  if (paths.pageFile.size() >= PATH_MAX)
+  // A relative base would land in whatever folder the program was started in. Reached
+  // through folder descriptors a page past PATH_MAX could be written, but no program could
+  // open it by its path, nor remove it. Either way nothing is made.
+  if (!isFullPath(paths.base, PathStyle::Posix) || paths.pageFile.size() >= PATH_MAX)
     return paths.pageFolder;
-  const Fd base = openBaseFolder(paths);
-  if (!base.valid()) // a relative base is named as the page folder it would have held
-    return isFullPath(paths.base, PathStyle::Posix) ? paths.base : paths.pageFolder;
+  std::string fault;
+  const Fd base = openSafeFolder(paths.base, fault);
+  if (!base.valid())
+    return fault;
   const Fd appFolder = ownFolderAt(base, appFolderName, 0755);
   if (!appFolder.valid())
     return paths.appFolder;
@@ -153,7 +232,11 @@ std::optional<std::string> writePage(const AppPaths &paths, std::string_view pag
 }
 
 std::optional<std::string> makeProfileFolder(const AppPaths &paths) {
-  const Fd appFolder = ownFolderAt(openBaseFolder(paths), appFolderName, 0755);
+  std::string fault;
+  const Fd base = openSafeFolder(paths.base, fault);
+  if (!base.valid())
+    return fault;
+  const Fd appFolder = ownFolderAt(base, appFolderName, 0755);
   if (!appFolder.valid())
     return paths.appFolder;
   if (!ownFolderAt(appFolder, userDataFolderName, 0700).valid())

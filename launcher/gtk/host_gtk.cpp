@@ -22,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tallimore {
@@ -35,6 +36,13 @@ constexpr const char *appId = app_info::id;
 // the bill card's full width, charge names and amounts side by side.
 constexpr int minimumWidth = 420;
 constexpr int minimumHeight = 480;
+
+// How long a close waits for the page's process to agree before the window goes anyway.
+constexpr guint closeTimeoutMs = 3000;
+
+// The key that marks the end of the input before a close (see requestClose): one no
+// keyboard sends and the page does not handle.
+constexpr guint inputBarrierKey = GDK_KEY_F35;
 
 // The compiled-in icon at every size, also made the default for dialogs.
 void setIcons(GtkWindow *window) {
@@ -158,6 +166,48 @@ void suggestPrintFile(GtkPrintSettings *settings) {
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
 }
 
+// `path` with every link resolved; as it is when it cannot be resolved.
+std::string realPath(const std::string &path) {
+  char *real = ::realpath(path.c_str(), nullptr);
+  if (!real)
+    return path;
+  std::string resolved = real;
+  std::free(real);
+  return resolved;
+}
+
+// A modal warning titled with the app's name, with one OK button, over `owner` (or none);
+// returns when dismissed.
+void showWarning(GtkWindow *owner, const std::string &text) {
+  setIcons(nullptr);
+  GtkWidget *dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                             GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), app_info::name);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  hooks::messageShown(GTK_WINDOW(dialog), text.c_str());
+  gtk_window_present(GTK_WINDOW(dialog)); // shown with the keyboard focus: Return is OK
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+// Ends every dialog that belongs to `window` (also a dialog of such a dialog) as its
+// Cancel button would.
+void cancelDialogsOf(GtkWindow *window) {
+  GList *toplevels = gtk_window_list_toplevels();
+  for (GList *item = toplevels; item; item = item->next) {
+    if (!GTK_IS_DIALOG(item->data))
+      continue;
+    for (GtkWindow *owner = gtk_window_get_transient_for(GTK_WINDOW(item->data)); owner;
+         owner = gtk_window_get_transient_for(owner)) {
+      if (owner == window) {
+        gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
+        break;
+      }
+    }
+  }
+  g_list_free(toplevels);
+}
+
 class GtkWebView final : public WebView {
 public:
   explicit GtkWebView(const WindowSettings &settings) {
@@ -174,7 +224,8 @@ public:
     chooseHardwareAcceleration(engine);
     if (!settings.debug)
       g_signal_connect(view_, "context-menu", G_CALLBACK(refuseContextMenu), nullptr);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onEngineGone), nullptr);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onEngineGone), this);
+    g_signal_connect(view_, "close", G_CALLBACK(onEngineAgreedToClose), this);
     // The view shows the page and nothing else: a link, a script or a dropped file or
     // address could otherwise replace it with a foreign page that sees the stored rates.
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onPolicyDecision), this);
@@ -193,6 +244,7 @@ public:
     gtk_widget_set_size_request(GTK_WIDGET(view_), minimumWidth, minimumHeight);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(onCloseAsked), this);
     // Before the view sees them: the desktop's usual keys for a document window.
     g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
     if (settings.autoFocus) {
@@ -250,6 +302,10 @@ private:
   WebKitWebView *view_ = nullptr; // owned by the window
   GtkWindow *window_ = nullptr;   // owned by GTK until destroyed
   std::string pageUrl_;
+  guint closeOverdue_ = 0; // set once a close is under way
+  bool printing_ = false;  // the print dialog runs its own loop
+  bool closeAfterPrint_ = false;
+  gint64 lastReload_ = 0; // when the page was last reloaded after its process died
   std::vector<guint> signalWatches_;
 
   void present(const std::string &token) {
@@ -297,6 +353,10 @@ private:
   // the user typed.
   static gboolean onKeyPress(GtkWidget *, GdkEventKey *event, gpointer self) {
     auto *me = static_cast<GtkWebView *>(self);
+    if (event->keyval == inputBarrierKey && event->send_event) {
+      me->inputHandled();
+      return TRUE;
+    }
     const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     // Shift is part of some layouts' plus key.
     const bool ctrl = (modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK;
@@ -308,7 +368,7 @@ private:
     switch (key) {
     case GDK_KEY_q:
     case GDK_KEY_w:
-      gtk_window_close(me->window_);
+      me->requestClose();
       return TRUE;
     case GDK_KEY_p:
       me->print();
@@ -333,7 +393,11 @@ private:
     }
   }
 
+  // The print dialog runs until the user ends it; a close asked for meanwhile ends it and
+  // then closes as usual.
   void print() {
+    printing_ = true;
+    gdk_event_handler_set(onEventWhilePrinting, this, nullptr);
     WebKitPrintOperation *operation = webkit_print_operation_new(view_);
     GtkPrintSettings *printSettings = gtk_print_settings_new();
     suggestPrintFile(printSettings);
@@ -341,6 +405,86 @@ private:
     g_object_unref(printSettings);
     webkit_print_operation_run_dialog(operation, window_);
     g_object_unref(operation);
+    gdk_event_handler_set([](GdkEvent *event, gpointer) { gtk_main_do_event(event); }, nullptr,
+                          nullptr);
+    printing_ = false;
+    if (closeAfterPrint_)
+      requestClose();
+  }
+
+  // While the print dialog holds the input, GTK drops a close of the main window (the
+  // window manager's close button): it is taken here instead.
+  static void onEventWhilePrinting(GdkEvent *event, gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (event->type == GDK_DELETE && me->window_ &&
+        event->any.window == gtk_widget_get_window(GTK_WIDGET(me->window_)))
+      me->requestClose();
+    else
+      gtk_main_do_event(event);
+  }
+
+  // Every close (the close button, Ctrl+Q/W, a closing signal) waits until the page has
+  // handled every key typed before it, so the last edit is stored before the window goes.
+  // The engine hands keys to the page's process one at a time, in order, and gives back
+  // each one the page leaves alone; so a key the page ignores, sent after the others,
+  // comes back once all of them are handled. It is sent once the window has read what
+  // the display already holds (a signal may come before the keys typed ahead of it are
+  // read). Then the engine is asked to close (webkit_web_view_try_close). A page process
+  // that does not answer (hung) keeps the window open no longer than closeTimeoutMs.
+  void requestClose() {
+    if (!window_)
+      return;
+    if (printing_) {
+      closeAfterPrint_ = true;
+      cancelDialogsOf(window_);
+      return;
+    }
+    if (closeOverdue_ != 0)
+      return;
+    closeOverdue_ = g_timeout_add(closeTimeoutMs, onCloseOverdue, this);
+    gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
+    g_idle_add(sendInputBarrier, this); // after the input events read meanwhile
+  }
+
+  static gboolean sendInputBarrier(gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (!me->view_)
+      return G_SOURCE_REMOVE;
+    GdkEvent *barrier = gdk_event_new(GDK_KEY_PRESS);
+    barrier->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(me->window_))));
+    barrier->key.send_event = TRUE;
+    barrier->key.time = GDK_CURRENT_TIME;
+    barrier->key.keyval = inputBarrierKey;
+    gdk_event_set_device(barrier, gdk_seat_get_keyboard(gdk_display_get_default_seat(
+                                      gtk_widget_get_display(GTK_WIDGET(me->window_)))));
+    gtk_widget_event(GTK_WIDGET(me->view_), barrier);
+    gdk_event_free(barrier);
+    return G_SOURCE_REMOVE;
+  }
+
+  // The barrier came back: every key before it has been handled by the page.
+  void inputHandled() {
+    if (view_ && closeOverdue_ != 0)
+      webkit_web_view_try_close(view_);
+  }
+
+  static gboolean onCloseAsked(GtkWidget *, GdkEvent *, gpointer self) {
+    static_cast<GtkWebView *>(self)->requestClose();
+    return TRUE; // the window goes once the engine agrees
+  }
+
+  // Only a close this program asked for: the page's own window.close() is ignored.
+  static void onEngineAgreedToClose(WebKitWebView *, gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (me->closeOverdue_ != 0)
+      me->destroy();
+  }
+
+  static gboolean onCloseOverdue(gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    me->closeOverdue_ = 0;
+    me->destroy();
+    return G_SOURCE_REMOVE;
   }
 
   // One step up or down the zoom levels browsers offer.
@@ -360,8 +504,7 @@ private:
   }
 
   static gboolean onCloseSignal(gpointer self) {
-    if (GtkWindow *window = static_cast<GtkWebView *>(self)->window_)
-      gtk_window_close(window);
+    static_cast<GtkWebView *>(self)->requestClose();
     return G_SOURCE_CONTINUE;
   }
 
@@ -372,17 +515,30 @@ private:
   }
 
   // The page's engine process died (crashed, or killed for memory): the window would
-  // stay blank, so the page is loaded again, unless it died again within a few seconds
-  // of the last reload, which would only repeat.
+  // stay blank, so the page is loaded again. Should it die again within a few seconds of
+  // that reload, reloading would only repeat: the user is told, and the window closes.
   static void onEngineGone(WebKitWebView *view, WebKitWebProcessTerminationReason reason,
-                           gpointer) {
-    static gint64 lastReload = 0;
-    const gint64 now = g_get_monotonic_time();
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ||
-        (lastReload != 0 && now - lastReload < 5 * G_USEC_PER_SEC))
+                           gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !me->window_)
       return;
-    lastReload = now;
+    const gint64 now = g_get_monotonic_time();
+    if (me->lastReload_ != 0 && now - me->lastReload_ < 5 * G_USEC_PER_SEC) {
+      g_idle_add(onEngineFailedTwice, me); // not inside the engine's own signal
+      return;
+    }
+    me->lastReload_ = now;
     webkit_web_view_reload(view);
+  }
+
+  static gboolean onEngineFailedTwice(gpointer self) {
+    auto *me = static_cast<GtkWebView *>(self);
+    if (me->window_) {
+      showWarning(me->window_, std::string(app_info::name) +
+                                   " has to close: its page stopped working twice in a row.");
+      me->destroy();
+    }
+    return G_SOURCE_REMOVE;
   }
 
   static void onActiveChanged(GtkWindow *window, GParamSpec *, gpointer view) {
@@ -394,6 +550,8 @@ private:
     auto *me = static_cast<GtkWebView *>(self);
     me->window_ = nullptr;
     me->view_ = nullptr;
+    if (me->closeOverdue_ != 0)
+      g_source_remove(std::exchange(me->closeOverdue_, 0));
     if (gtk_main_level() > 0)
       gtk_main_quit();
   }
@@ -410,7 +568,8 @@ public:
                 << ": no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)" << std::endl;
       throw NoDisplay{}; // a command-line program's failure: main ends with status 1
     }
-    if (!engineCanUse(settings.userDataFolder)) {
+    // The limit holds for the path the engine ends up at, links resolved.
+    if (!engineCanUse(realPath(settings.userDataFolder))) {
       msg(writeFailedMessage(settings.userDataFolder));
       return nullptr;
     }
@@ -422,15 +581,7 @@ public:
       std::cerr << text << std::endl;
       return;
     }
-    setIcons(nullptr);
-    GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
-                                               GTK_BUTTONS_OK, "%s", text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), app_info::name);
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    hooks::messageShown(GTK_WINDOW(dialog), text.c_str());
-    gtk_window_present(GTK_WINDOW(dialog)); // shown with the keyboard focus: Return is OK
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
+    showWarning(nullptr, text);
   }
 };
 

@@ -32,7 +32,8 @@ std::string joined(const std::vector<std::string> &log) {
 // What a start-up with a failing write must do: the message naming the folder at fault
 // (by default the page folder), and no window.
 std::string writeFailure(const fs::path &base, const fs::path &folder = "Tallimore/app") {
-  return "msg Could not write app files to " + (base / folder).string() + "\n";
+  return "msg Could not write app files to " + (folder.empty() ? base : base / folder).string() +
+         "\n";
 }
 
 // What a child start-up is asked to do besides the start-up itself.
@@ -227,10 +228,10 @@ TEST(FolderRules, RefuseOnlyWhatAnotherAccountCouldHavePlanted) {
       {"webview ours, open to all (umask 000)", "Tallimore/webview", ownFolder(0777), false, 0700},
       {"app ours, writable by all and sticky, in our own folder", "Tallimore/app", ownFolder(01777),
        false, 01755},
-      {"Tallimore ours, writable by all, in a base folder all can write", "Tallimore",
+      {"Tallimore ours, writable by all, in a sticky base folder all can write", "Tallimore",
        [](const fs::path &folder, const fs::path &) {
          fs::create_directories(folder);
-         ::chmod(folder.parent_path().c_str(), 0777);
+         ::chmod(folder.parent_path().c_str(), 01777);
          ::chmod(folder.c_str(), 0777);
        },
        true},
@@ -288,6 +289,86 @@ TEST(FolderRules, RefuseOnlyWhatAnotherAccountCouldHavePlanted) {
       EXPECT_EQ(modeOf(fs::canonical(folder)), c.modeAfter);
     }
   }
+}
+
+// The data folder and every folder above it: another account that owns one, or can write
+// into one, could swap its own Tallimore folder in after the checks. Such a data folder
+// is refused, naming the folder at fault; root's sticky folders (as /tmp) are fine.
+TEST(FolderRules, DataFolderWhereNobodyElseCanSwapFolders) {
+  struct Case {
+    const char *name;
+    std::function<void(const fs::path &shared, const fs::path &base)> plant;
+    bool baseAtFault; // else the folder above it, or none when the start goes on
+    bool refused = true;
+  };
+  const Case cases[] = {
+      {"the data folder another account's",
+       [](const fs::path &, const fs::path &base) { giveToNobody(base); }, true},
+      {"the folder above it another account's, sticky",
+       [](const fs::path &shared, const fs::path &) {
+         giveToNobody(shared);
+         ::chmod(shared.c_str(), 01777);
+       },
+       false},
+      {"the data folder writable by all, not sticky",
+       [](const fs::path &, const fs::path &base) { ::chmod(base.c_str(), 0777); }, true},
+      {"the data folder writable by a group of other accounts",
+       [](const fs::path &, const fs::path &base) {
+         ASSERT_EQ(::chown(base.c_str(), 0, test::nobodyId), 0);
+         ::chmod(base.c_str(), 0775);
+       },
+       true},
+      {"the data folder root's, writable by all, sticky (as /tmp)",
+       [](const fs::path &, const fs::path &base) { ::chmod(base.c_str(), 01777); }, false, false},
+      {"the data folder writable by our own private group",
+       [](const fs::path &, const fs::path &base) { ::chmod(base.c_str(), 0775); }, false, false},
+  };
+  ASSERT_EQ(::geteuid(), 0u) << "the cases are made by root";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder temp;
+    const fs::path shared = temp.path() / "shared";
+    const fs::path base = shared / "data";
+    fs::create_directories(base);
+    c.plant(shared, base);
+    FakeHost host;
+    host.engineStarts = false;
+    startUp(host, base.native(), embeddedPage());
+    if (c.refused) {
+      EXPECT_EQ(joined(host.log), writeFailure(c.baseAtFault ? base : shared, ""));
+      EXPECT_TRUE(fs::is_empty(base));
+    } else {
+      EXPECT_EQ(host.log, std::vector<std::string>{"create"});
+    }
+  }
+}
+
+// A link in the data folder's path that was not there when the path was resolved (the
+// platform resolves it once) is not followed.
+TEST(FolderRules, LinkInTheResolvedPath) {
+  const TempFolder temp;
+  fs::create_directories(temp.path() / "real" / "data");
+  fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
+  FakeHost host;
+  startUp(host, (temp.path() / "link" / "data").native(), embeddedPage());
+  EXPECT_EQ(joined(host.log), writeFailure(temp.path() / "link", ""));
+  EXPECT_TRUE(fs::is_empty(temp.path() / "real" / "data"));
+}
+
+// The base folder is resolved to its real path once, so that the paths used after the
+// checks are the ones checked; a part that does not exist yet is kept as it is.
+TEST(BaseFolder, ResolvedToItsRealPath) {
+  const TempFolder temp;
+  fs::create_directory(temp.path() / "real");
+  fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
+  const test::ChildResult child = test::runInChild(
+      [&] {
+        ::setenv("XDG_DATA_HOME", (temp.path() / "link" / "new" / "data").c_str(), 1);
+        return baseFolder();
+      },
+      false);
+  ASSERT_TRUE(child.completed) << child.error;
+  EXPECT_EQ(child.output, (temp.path() / "real" / "new" / "data").native());
 }
 
 // With no full base folder (on Windows: neither LocalAppData nor a temporary folder)
