@@ -25,9 +25,8 @@ struct OverrideReadings {
 // The override that counts: the environment first, then this user's policy, then the
 // machine's, each the value named for the executable before "*".
 inline std::wstring chosenOverride(const OverrideReadings &readings) {
-  for (const std::wstring *value : {&readings.environment, &readings.userByName,
-                                    &readings.userAny, &readings.machineByName,
-                                    &readings.machineAny})
+  for (const std::wstring *value : {&readings.environment, &readings.userByName, &readings.userAny,
+                                    &readings.machineByName, &readings.machineAny})
     if (!value->empty())
       return *value;
   return {};

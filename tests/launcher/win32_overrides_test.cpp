@@ -29,7 +29,8 @@ TEST(RuntimeOverrides, TheEnvironmentThenTheUsersPolicyThenTheMachinesByNameBefo
       {"the value named for the program before \"*\"",
        {L"", L"user-name", L"user-any", L"", L""},
        L"user-name"},
-      {"the same in the machine's policy", {L"", L"", L"", L"machine-name", L"machine-any"},
+      {"the same in the machine's policy",
+       {L"", L"", L"", L"machine-name", L"machine-any"},
        L"machine-name"},
   };
   for (const auto &c : cases)
