@@ -126,9 +126,9 @@ std::wstring overrideValue(const Override &setting, const std::wstring &exeName)
     return registryText(hive, setting.policyKey, name);
   };
   return chosenOverride(
-      {environmentText(setting.environmentVariable), policy(HKEY_CURRENT_USER, exeName.c_str()),
-       policy(HKEY_CURRENT_USER, L"*"), policy(HKEY_LOCAL_MACHINE, exeName.c_str()),
-       policy(HKEY_LOCAL_MACHINE, L"*")});
+      {environmentText(setting.environmentVariable), policy(HKEY_LOCAL_MACHINE, exeName.c_str()),
+       policy(HKEY_LOCAL_MACHINE, L"*"), policy(HKEY_CURRENT_USER, exeName.c_str()),
+       policy(HKEY_CURRENT_USER, L"*")});
 }
 
 std::wstring withTrailingSlash(std::wstring folder) {

@@ -16,17 +16,18 @@ namespace tallimore::win32 {
 // Where one override may be set, as read for this executable; empty where it is not set.
 struct OverrideReadings {
   std::wstring environment;   // the WEBVIEW2_... environment variable
-  std::wstring userByName;    // HKCU policy, value named for the executable
-  std::wstring userAny;       // HKCU policy, value "*"
   std::wstring machineByName; // HKLM policy, value named for the executable
   std::wstring machineAny;    // HKLM policy, value "*"
+  std::wstring userByName;    // HKCU policy, value named for the executable
+  std::wstring userAny;       // HKCU policy, value "*"
 };
 
-// The override that counts: the environment first, then this user's policy, then the
-// machine's, each the value named for the executable before "*".
+// The override that counts, as Microsoft's loader picks it: the environment first, then
+// the machine's policy (an administrator's), then this user's, each the value named for the
+// executable before "*".
 inline std::wstring chosenOverride(const OverrideReadings &readings) {
-  for (const std::wstring *value : {&readings.environment, &readings.userByName, &readings.userAny,
-                                    &readings.machineByName, &readings.machineAny})
+  for (const std::wstring *value : {&readings.environment, &readings.machineByName,
+                                    &readings.machineAny, &readings.userByName, &readings.userAny})
     if (!value->empty())
       return *value;
   return {};

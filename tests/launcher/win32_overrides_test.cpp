@@ -10,27 +10,26 @@
 namespace tallimore::win32 {
 namespace {
 
-TEST(RuntimeOverrides, TheEnvironmentThenTheUsersPolicyThenTheMachinesByNameBeforeAny) {
+TEST(RuntimeOverrides, TheEnvironmentThenTheMachinesPolicyThenTheUsersByNameBeforeAny) {
+  // Readings in the order environment, machine by name, machine "*", user by name, user "*".
   const struct {
     const char *name;
     OverrideReadings readings;
     std::wstring chosen;
   } cases[] = {
       {"nothing set", {}, L""},
-      {"each source alone: the machine's for any program",
-       {L"", L"", L"", L"", L"machine-any"},
-       L"machine-any"},
+      {"this user's for any program alone", {L"", L"", L"", L"", L"user-any"}, L"user-any"},
       {"the environment before every policy",
-       {L"environment", L"user-name", L"user-any", L"machine-name", L"machine-any"},
+       {L"environment", L"machine-name", L"machine-any", L"user-name", L"user-any"},
        L"environment"},
-      {"this user's policy before the machine's",
-       {L"", L"", L"user-any", L"machine-name", L""},
-       L"user-any"},
+      {"the machine's policy before this user's, even for any program",
+       {L"", L"", L"machine-any", L"user-name", L""},
+       L"machine-any"},
       {"the value named for the program before \"*\"",
-       {L"", L"user-name", L"user-any", L"", L""},
+       {L"", L"", L"", L"user-name", L"user-any"},
        L"user-name"},
       {"the same in the machine's policy",
-       {L"", L"", L"", L"machine-name", L"machine-any"},
+       {L"", L"machine-name", L"machine-any", L"", L""},
        L"machine-name"},
   };
   for (const auto &c : cases)
