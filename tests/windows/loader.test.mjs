@@ -141,6 +141,12 @@ const cases = [
     started: 'fixed',
   },
   {
+    name: 'a fixed runtime folder holding no runtime: no installed runtime instead',
+    installs: [{}],
+    env: { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: FIXED },
+    started: null,
+  },
+  {
     name: "this user's ReleaseChannels policy for the program's name",
     installs: stableAndBeta,
     policies: [{ hive: 'HKCU', override: 'ReleaseChannels', name: 'tallimore.exe', data: '1' }],
