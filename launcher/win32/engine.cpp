@@ -1,6 +1,7 @@
 #include "engine.hpp"
 
 #include "core.hpp"
+#include "win32/runtime_overrides.hpp"
 #include "win32/runtime_version.hpp"
 #include "win32/utf16.hpp"
 
@@ -10,9 +11,9 @@ namespace tallimore::win32 {
 
 namespace {
 
-// The runtime's release channels in the updater's registry keys, in the order Microsoft's
-// loader tries them: stable, beta, dev, canary. Each one's value EBWebView holds the
-// installed runtime's versioned folder.
+// The runtime's release channels in the updater's registry keys, most stable first (as
+// Channel numbers them). Each one's value EBWebView holds the installed runtime's
+// versioned folder.
 constexpr const wchar_t *runtimeClientStateKeys[] = {
     L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
     L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
@@ -23,13 +24,32 @@ constexpr wchar_t runtimeFolderValue[] = L"EBWebView";
 constexpr wchar_t runtimeLibrary[] = L"EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 constexpr wchar_t loaderLibrary[] = L"WebView2Loader.dll";
 
+// The runtime kinds CreateWebViewEnvironmentWithOptionsInternal takes.
+constexpr int installedRuntime = 0;
+constexpr int fixedRuntime = 1;
+
+// The overrides' environment variables and policy keys.
+struct Override {
+  const wchar_t *environmentVariable;
+  const wchar_t *policyKey;
+};
+constexpr Override browserExecutableFolder{
+    L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
+    L"Software\\Policies\\Microsoft\\Edge\\WebView2\\BrowserExecutableFolder"};
+constexpr Override releaseChannels{
+    L"WEBVIEW2_RELEASE_CHANNELS",
+    L"Software\\Policies\\Microsoft\\Edge\\WebView2\\ReleaseChannels"};
+constexpr Override channelSearchKind{
+    L"WEBVIEW2_CHANNEL_SEARCH_KIND",
+    L"Software\\Policies\\Microsoft\\Edge\\WebView2\\ChannelSearchKind"};
+
 bool isFile(const std::wstring &path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The folder of the running executable, with a trailing backslash; empty if unknown.
-std::wstring executableFolder() {
+// The running executable's full path; empty if unknown.
+std::wstring executablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -41,8 +61,13 @@ std::wstring executableFolder() {
     }
     path.resize(path.size() * 2); // truncated: try again with more room
   }
+  return path;
+}
+
+// Where the file name starts in `path`; npos if there is no folder before it.
+std::wstring::size_type fileNameStart(const std::wstring &path) {
   const std::wstring::size_type slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash + 1);
+  return slash == std::wstring::npos ? slash : slash + 1;
 }
 
 // A function exported by the library at the full path `path`, loading it if needed.
@@ -60,29 +85,69 @@ template <typename Function> Function exportedFunction(const std::wstring &path,
   return reinterpret_cast<Function>(reinterpret_cast<void *>(address));
 }
 
-// The installed runtime's folder under `hive` and the channel's key `clientState`, read
-// from the 32-bit view of the registry where the updater keeps it; empty when there is
+// The text of the value `name` of `subkey` under `hive`, read from the 32-bit view of the
+// registry, where the updater and the policies are read by the loader; empty when there is
 // none.
-std::wstring installedRuntimeFolder(HKEY hive, const wchar_t *clientState) {
+std::wstring registryText(HKEY hive, const wchar_t *subkey, const wchar_t *name) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(hive, clientState, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(hive, subkey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
     return {};
-  std::wstring folder;
+  std::wstring text;
   DWORD bytes = 0;
-  if (RegGetValueW(key, nullptr, runtimeFolderValue, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
-          ERROR_SUCCESS &&
+  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) == ERROR_SUCCESS &&
       bytes > sizeof(wchar_t)) {
-    folder.resize(bytes / sizeof(wchar_t));
-    if (RegGetValueW(key, nullptr, runtimeFolderValue, RRF_RT_REG_SZ, nullptr, folder.data(),
-                     &bytes) == ERROR_SUCCESS)
-      folder.resize(wcsnlen(folder.c_str(), folder.size()));
+    text.resize(bytes / sizeof(wchar_t));
+    if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes) ==
+        ERROR_SUCCESS)
+      text.resize(wcsnlen(text.c_str(), text.size()));
     else
-      folder.clear();
+      text.clear();
   }
   RegCloseKey(key);
+  return text;
+}
+
+std::wstring environmentText(const wchar_t *name) {
+  std::wstring text(64, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetEnvironmentVariableW(name, text.data(), static_cast<DWORD>(text.size()));
+    if (length < text.size()) {
+      text.resize(length); // 0: unset or empty
+      return text;
+    }
+    text.resize(length); // the room it needs, with its terminator
+  }
+}
+
+// The value of the override `setting` that counts for the executable named `exeName`.
+std::wstring overrideValue(const Override &setting, const std::wstring &exeName) {
+  const auto policy = [&](HKEY hive, const wchar_t *name) {
+    return registryText(hive, setting.policyKey, name);
+  };
+  return chosenOverride(
+      {environmentText(setting.environmentVariable), policy(HKEY_LOCAL_MACHINE, exeName.c_str()),
+       policy(HKEY_LOCAL_MACHINE, L"*"), policy(HKEY_CURRENT_USER, exeName.c_str()),
+       policy(HKEY_CURRENT_USER, L"*")});
+}
+
+std::wstring withTrailingSlash(std::wstring folder) {
   if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/')
     folder += L'\\';
   return folder;
+}
+
+// Calls the runtime library under `folder` (a runtime's versioned or fixed folder, ending
+// in a slash); false when there is no runtime library to call there.
+bool startRuntime(const std::wstring &folder, int kind, const wchar_t *userDataFolder,
+                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler,
+                  HRESULT &result) {
+  const auto create = exportedFunction<wv2::CreateEnvironmentInternal>(
+      folder + runtimeLibrary, wv2::createEnvironmentInternalExport);
+  if (create == nullptr)
+    return false;
+  result = create(true, kind, userDataFolder, nullptr, handler);
+  return true;
 }
 
 } // namespace
@@ -90,23 +155,36 @@ std::wstring installedRuntimeFolder(HKEY hive, const wchar_t *clientState) {
 HRESULT
 createEnvironment(const wchar_t *userDataFolder,
                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
-  if (const std::wstring folder = executableFolder(); !folder.empty()) {
-    if (const auto create = exportedFunction<wv2::CreateEnvironmentWithOptions>(
-            folder + loaderLibrary, wv2::createEnvironmentExport))
-      return create(nullptr, userDataFolder, nullptr, handler);
+  const std::wstring exe = executablePath();
+  const std::wstring::size_type nameStart = fileNameStart(exe);
+  if (nameStart == std::wstring::npos)
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  const std::wstring folder = exe.substr(0, nameStart);
+  const std::wstring exeName = exe.substr(nameStart);
+  if (const auto create = exportedFunction<wv2::CreateEnvironmentWithOptions>(
+          folder + loaderLibrary, wv2::createEnvironmentExport))
+    return create(nullptr, userDataFolder, nullptr, handler);
+
+  HRESULT result = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  // A fixed runtime folder, full or relative to the executable's, is the only one tried.
+  if (std::wstring fixed = overrideValue(browserExecutableFolder, exeName); !fixed.empty()) {
+    if (!isFullPath(toUtf8(fixed), PathStyle::Windows))
+      fixed = folder + fixed;
+    startRuntime(withTrailingSlash(fixed), fixedRuntime, userDataFolder, handler, result);
+    return result;
   }
   // Channel by channel, each per machine and then per user, as the loader looks.
-  for (const wchar_t *clientState : runtimeClientStateKeys) {
+  for (const Channel channel : channelSearchOrder(overrideValue(releaseChannels, exeName),
+                                                  overrideValue(channelSearchKind, exeName))) {
     for (const HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-      const std::wstring folder = installedRuntimeFolder(hive, clientState);
-      if (folder.empty() || !recentEnough(folder))
-        continue;
-      if (const auto create = exportedFunction<wv2::CreateEnvironmentInternal>(
-              folder + runtimeLibrary, wv2::createEnvironmentInternalExport))
-        return create(true, 0, userDataFolder, nullptr, handler);
+      const std::wstring runtime = withTrailingSlash(registryText(
+          hive, runtimeClientStateKeys[static_cast<int>(channel)], runtimeFolderValue));
+      if (!runtime.empty() && recentEnough(runtime) &&
+          startRuntime(runtime, installedRuntime, userDataFolder, handler, result))
+        return result;
     }
   }
-  return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  return result;
 }
 
 } // namespace tallimore::win32

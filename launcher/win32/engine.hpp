@@ -12,11 +12,14 @@ namespace tallimore::win32 {
 // The engine is looked for in this order:
 // 1. WebView2Loader.dll in the executable's own folder (never the current folder or the
 //    DLL search path), through its documented CreateCoreWebView2EnvironmentWithOptions;
-// 2. the installed Evergreen WebView2 Runtime, found through the registry as Microsoft's
-//    loader finds it (the stable channel, then beta, dev and canary; each per machine,
-//    then per user; a runtime older than the loader accepts is passed over), through its
-//    EmbeddedBrowserWebView.dll.
-// When neither is there, nothing is called and the result is
+// 2. where no loader is there, the runtime as Microsoft's loader finds it, through its
+//    EmbeddedBrowserWebView.dll, honouring the loader's documented overrides
+//    (runtime_overrides.hpp): a fixed runtime folder when one is set (and then no other);
+//    otherwise the installed Evergreen WebView2 Runtime, found through the registry
+//    channel by channel (stable, beta, dev, canary unless the overrides pick or reverse
+//    them; each per machine, then per user; a runtime older than the loader accepts is
+//    passed over).
+// When none is there, nothing is called and the result is
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND). A library once loaded stays loaded.
 HRESULT createEnvironment(const wchar_t *userDataFolder,
                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler);

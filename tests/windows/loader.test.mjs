@@ -3,6 +3,8 @@
 // there: for each installation, both routes must start the same runtime (the stand-in
 // engine, installed as the Evergreen runtime is) with the same arguments, or both give
 // the runtime message; and both must end in the same window, navigation and exit status.
+// Also with each of the loader's documented overrides set, by environment variable or by
+// policy, which the own route honours as the loader does.
 import assert from 'node:assert/strict';
 import { copyFile, mkdir } from 'node:fs/promises';
 import path from 'node:path';
@@ -11,6 +13,7 @@ import {
   EXE,
   LOADER,
   RUNTIME_MESSAGE,
+  STANDIN,
   dismissMessage,
   endLeftovers,
   exitStatus,
@@ -21,6 +24,7 @@ import {
   startProgram,
   waitFor,
   waitForWindow,
+  wine,
   winPath,
   wineSuite,
 } from './wine.mjs';
@@ -32,7 +36,7 @@ const suite = wineSuite();
  * what became of it: the stand-in's log (null when the runtime message came instead),
  * the message boxes and the exit status after the window was closed.
  */
-async function runOnce(folder, { withLoader }) {
+async function runOnce(folder, { withLoader, env }) {
   const app = path.join(folder, withLoader ? 'with-loader' : 'own-route');
   await mkdir(app, { recursive: true });
   const exe = path.join(app, 'tallimore.exe');
@@ -43,7 +47,7 @@ async function runOnce(folder, { withLoader }) {
     display: suite.screen.display,
     exe,
     localAppData: path.join(folder, 'local'),
-    env: { TALLIMORE_STANDIN_LOG: winPath(log) },
+    env: { ...env, TALLIMORE_STANDIN_LOG: winPath(log) },
   });
   const outcome = await waitFor('the page or a message', async () => {
     if (program.messages().length) return 'message';
@@ -63,7 +67,42 @@ async function runOnce(folder, { withLoader }) {
   return { lines, message: program.messages()[0] ?? null, status };
 }
 
-// The installations, each a list of runtimes installed at once (see installRuntime).
+const POLICIES = 'Software\\Policies\\Microsoft\\Edge\\WebView2';
+
+/**
+ * Sets the loader's policy `override` for the value name `name` (the program's file name or
+ * '*'), this user's or the machine's; the machine's in the registry's 32-bit view, where
+ * the loader reads it.
+ */
+async function setPolicy(display, { hive, override, name, data }) {
+  const view = hive === 'HKLM' ? '/reg:32' : '/reg:64';
+  const key = `${hive}\\${POLICIES}\\${override}`;
+  await wine(display, ['reg', 'add', key, '/v', name, '/d', data, '/f', view]);
+}
+
+async function forgetPolicies(display) {
+  const views = [
+    ['HKLM', '/reg:32'],
+    ['HKLM', '/reg:64'],
+    ['HKCU', '/reg:64'],
+  ];
+  const deletions = views.map(([hive, view]) => `reg delete ${hive}\\${POLICIES} /f ${view}`);
+  await wine(display, ['cmd', '/c', deletions.join(' & ')]).catch(() => {});
+}
+
+// A fixed runtime folder, as a fixed-version runtime is unpacked: the runtime library under
+// EBWebView\x64, and no registration.
+async function unpackFixedRuntime(folder) {
+  const libraryFolder = path.join(folder, 'EBWebView', 'x64');
+  await mkdir(libraryFolder, { recursive: true });
+  await copyFile(STANDIN, path.join(libraryFolder, 'EmbeddedBrowserWebView.dll'));
+}
+
+// The installations, each a list of runtimes installed at once (see installRuntime); the
+// overrides set (environment variables, policies; FIXED stands for the fixed runtime's
+// folder, unpacked when named); which runtime starts: an index, 'fixed', or null for none.
+const FIXED = '<fixed>';
+const stableAndBeta = [{}, { channel: 'beta' }];
 const cases = [
   { name: 'stable, per machine', installs: [{}], started: 0 },
   {
@@ -77,15 +116,91 @@ const cases = [
     started: 0,
   },
   { name: 'a runtime one step older', installs: [{ version: '86.0.615.99' }], started: null },
+  {
+    name: 'WEBVIEW2_RELEASE_CHANNELS=1: beta only',
+    installs: stableAndBeta,
+    env: { WEBVIEW2_RELEASE_CHANNELS: '1' },
+    started: 1,
+  },
+  {
+    name: 'WEBVIEW2_CHANNEL_SEARCH_KIND=1: least stable first',
+    installs: stableAndBeta,
+    env: { WEBVIEW2_CHANNEL_SEARCH_KIND: '1' },
+    started: 1,
+  },
+  {
+    name: 'channels 0,1 searched least stable first',
+    installs: stableAndBeta,
+    env: { WEBVIEW2_RELEASE_CHANNELS: '0,1', WEBVIEW2_CHANNEL_SEARCH_KIND: '1' },
+    started: 1,
+  },
+  {
+    name: 'WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: the fixed runtime, not the installed one',
+    installs: stableAndBeta,
+    env: { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: FIXED },
+    started: 'fixed',
+  },
+  {
+    name: 'a fixed runtime folder holding no runtime: no installed runtime instead',
+    installs: [{}],
+    env: { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: FIXED },
+    started: null,
+  },
+  {
+    name: "this user's ReleaseChannels policy for the program's name",
+    installs: stableAndBeta,
+    policies: [{ hive: 'HKCU', override: 'ReleaseChannels', name: 'tallimore.exe', data: '1' }],
+    started: 1,
+  },
+  {
+    name: "the machine's ChannelSearchKind policy for every program",
+    installs: stableAndBeta,
+    policies: [{ hive: 'HKLM', override: 'ChannelSearchKind', name: '*', data: '1' }],
+    started: 1,
+  },
+  {
+    name: "the machine's BrowserExecutableFolder policy for the program's name",
+    installs: stableAndBeta,
+    policies: [
+      { hive: 'HKLM', override: 'BrowserExecutableFolder', name: 'tallimore.exe', data: FIXED },
+    ],
+    started: 'fixed',
+  },
+  {
+    name: "the environment variable before the machine's policy",
+    installs: stableAndBeta,
+    env: { WEBVIEW2_RELEASE_CHANNELS: '0' },
+    policies: [{ hive: 'HKLM', override: 'ReleaseChannels', name: 'tallimore.exe', data: '1' }],
+    started: 0,
+  },
+  {
+    name: "the machine's policy for every program before this user's for the program's name",
+    installs: stableAndBeta,
+    policies: [
+      { hive: 'HKCU', override: 'ReleaseChannels', name: 'tallimore.exe', data: '0' },
+      { hive: 'HKLM', override: 'ReleaseChannels', name: '*', data: '1' },
+    ],
+    started: 1,
+  },
+  {
+    name: 'the value for the program\'s name before "*"',
+    installs: stableAndBeta,
+    policies: [
+      { hive: 'HKLM', override: 'ReleaseChannels', name: 'tallimore.exe', data: '0' },
+      { hive: 'HKLM', override: 'ReleaseChannels', name: '*', data: '1' },
+    ],
+    started: 0,
+  },
 ];
 
 describe("Microsoft's loader and the program's own route", () => {
   afterEach(async () => {
     await endLeftovers();
     await forgetRuntimes(suite.screen.display);
+    await forgetPolicies(suite.screen.display);
   });
 
-  for (const [index, { name, installs, started }] of cases.entries()) {
+  for (const [index, { name, installs, env = {}, policies = [], started }] of cases.entries()) {
     test(`${name}: ${started === null ? 'both give the runtime message' : 'both start it alike'}`, async () => {
       const folder = path.join(suite.work, `case-${index}`);
       const runtimes = [];
@@ -94,8 +209,14 @@ describe("Microsoft's loader and the program's own route", () => {
         await installRuntime(suite.screen.display, root, install);
         runtimes.push(root);
       }
-      const loader = await runOnce(folder, { withLoader: true });
-      const own = await runOnce(folder, { withLoader: false });
+      const fixed = path.join(folder, 'fixed');
+      const named = (value) => (value === FIXED ? winPath(fixed) : value);
+      if (started === 'fixed') await unpackFixedRuntime(fixed);
+      for (const policy of policies)
+        await setPolicy(suite.screen.display, { ...policy, data: named(policy.data) });
+      const overrides = Object.fromEntries(Object.entries(env).map(([k, v]) => [k, named(v)]));
+      const loader = await runOnce(folder, { withLoader: true, env: overrides });
+      const own = await runOnce(folder, { withLoader: false, env: overrides });
 
       assert.equal(loader.status, 0);
       assert.equal(own.status, 0);
@@ -106,11 +227,16 @@ describe("Microsoft's loader and the program's own route", () => {
       }
       assert.deepEqual([loader.message, own.message], [null, null]);
       const userData = `${winPath(path.join(folder, 'local'))}\\Tallimore\\webview`;
-      assert.equal(
-        own.lines[0],
-        `CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=0 userDataFolder=${userData} options=<null>`,
-      );
-      assert.ok(own.lines[1].startsWith(`runtime ${winPath(runtimes[started])}\\`), own.lines[1]);
+      const kind = started === 'fixed' ? 1 : 0;
+      // Where the loader's own log differs (another runtime, another kind), it is shown.
+      for (const lines of [loader.lines, own.lines])
+        assert.equal(
+          lines[0],
+          `CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=${kind} userDataFolder=${userData} options=<null>`,
+        );
+      const root = started === 'fixed' ? fixed : runtimes[started];
+      for (const lines of [loader.lines, own.lines])
+        assert.ok(lines[1].startsWith(`runtime ${winPath(root)}\\`), lines[1]);
       // Everything after: the same calls in the same order, the same window at each step.
       assert.deepEqual(loader.lines, own.lines);
     });
