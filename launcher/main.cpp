@@ -5,8 +5,8 @@
 #include "options.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -14,7 +14,9 @@ int main(int argc, char **argv) {
   const tallimore::CommandLine commandLine =
       tallimore::readCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (commandLine.action == tallimore::CommandLine::Action::PrintAndExit) {
-    (commandLine.toStandardError ? std::cerr : std::cout) << commandLine.text << std::flush;
+    // C stdio, not iostreams: those would bring most of the C++ runtime into the Windows
+    // executable (about 800 KB).
+    std::fputs(commandLine.text.c_str(), commandLine.toStandardError ? stderr : stdout);
     return commandLine.exitStatus;
   }
   try {
