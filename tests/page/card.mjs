@@ -76,7 +76,7 @@ export async function readCard(page) {
     };
   });
   // A script-level binding of the page, not a property of window: read by name.
-  return { ...card, lastText: await page.evaluate('lastText') };
+  return { ...card, lastText: await page.evaluate('breakdownNow()') };
 }
 
 /**

@@ -336,7 +336,7 @@ describe('copy breakdown', () => {
       ]);
       assert.match(log.texts[0], /^Electricity: \$33\.50 {2}\(203 kWh × \$0\.165\)$/m);
       assert.match(log.texts[1], /^Electricity: \$1\.65 {2}\(10 kWh × \$0\.165\)$/m);
-      assert.equal(log.texts[1], await page.evaluate('lastText'));
+      assert.equal(log.texts[1], await page.evaluate('breakdownNow()'));
     });
   });
 });
