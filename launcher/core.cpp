@@ -200,6 +200,10 @@ WindowSettings windowSettings(std::string_view userDataFolder) {
   settings.title = app_info::name;
   settings.width = 1120;
   settings.height = 860;
+  // The page's single-column layout still shows the bill card's full width, charge names
+  // and amounts side by side.
+  settings.minWidth = 420;
+  settings.minHeight = 480;
   settings.iconResource = 1;
   settings.centre = true;
   return settings;

@@ -18,6 +18,8 @@ struct WindowSettings {
   std::string title;
   int width{};
   int height{};
+  int minWidth{}; // the smallest client size the user may size the window to
+  int minHeight{};
   int iconResource{};
   bool centre{};
 };

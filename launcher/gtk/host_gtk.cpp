@@ -32,11 +32,6 @@ namespace {
 // which is how desktops match the window to its launcher entry and icon.
 constexpr const char *appId = app_info::id;
 
-// The smallest window the user may make: the page's single-column layout still shows
-// the bill card's full width, charge names and amounts side by side.
-constexpr int minimumWidth = 420;
-constexpr int minimumHeight = 480;
-
 // How long a close waits for the page's process to agree before the window goes anyway.
 constexpr guint closeTimeoutMs = 3000;
 
@@ -139,16 +134,16 @@ void chooseHardwareAcceleration(WebKitSettings *engine) {
 
 // The requested size, fitted to the work area of the monitor the window opens on (the
 // primary one, else the first).
-Size firstSize(int width, int height) {
+Size firstSize(Size wanted, Size minimum) {
   GdkDisplay *display = gdk_display_get_default();
   GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
   if (!monitor)
     monitor = gdk_display_get_monitor(display, 0);
   if (!monitor)
-    return {width, height};
+    return wanted;
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
-  return fitToWorkArea({width, height}, {area.width, area.height}, {minimumWidth, minimumHeight});
+  return fitToWorkArea(wanted, {area.width, area.height}, minimum);
 }
 
 // "Print to File" offers today's bill in the documents folder.
@@ -210,7 +205,8 @@ void cancelDialogsOf(GtkWindow *window) {
 
 class GtkWebView final : public WebView {
 public:
-  explicit GtkWebView(const WindowSettings &settings) {
+  explicit GtkWebView(const WindowSettings &settings)
+      : minimum_{settings.minWidth, settings.minHeight} {
     const std::string &data = settings.userDataFolder;
     const std::string cache = settings.userDataFolder + "/cache";
     WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
@@ -233,7 +229,7 @@ public:
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, settings.title.c_str());
-    const Size first = firstSize(settings.width, settings.height);
+    const Size first = firstSize({settings.width, settings.height}, minimum_);
     gtk_window_set_default_size(window_, first.width, first.height);
     if (settings.centre)
       gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
@@ -241,7 +237,7 @@ public:
       gtk_window_set_transient_for(window_, GTK_WINDOW(settings.parent));
     if (settings.iconResource != 0)
       setIcons(window_);
-    gtk_widget_set_size_request(GTK_WIDGET(view_), minimumWidth, minimumHeight);
+    gtk_widget_set_size_request(GTK_WIDGET(view_), minimum_.width, minimum_.height);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroyed), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(onCloseAsked), this);
@@ -276,7 +272,7 @@ public:
     if (!window_)
       return;
     gtk_window_set_resizable(window_, TRUE);
-    const Size fitted = firstSize(width, height);
+    const Size fitted = firstSize({width, height}, minimum_);
     gtk_window_set_default_size(window_, fitted.width, fitted.height);
     gtk_window_resize(window_, fitted.width, fitted.height);
   }
@@ -298,6 +294,7 @@ public:
   }
 
 private:
+  const Size minimum_; // the smallest client size the user may size the window to
   WebKitWebContext *context_ = nullptr;
   WebKitWebView *view_ = nullptr; // owned by the window
   GtkWindow *window_ = nullptr;   // owned by GTK until destroyed

@@ -142,6 +142,7 @@ class Win32WebView final : public WebView {
 public:
   explicit Win32WebView(const WindowSettings &settings)
       : debug_(settings.debug), autoFocus_(settings.autoFocus),
+        minimumClient_{settings.minWidth, settings.minHeight},
         userDataFolder_(toWide(settings.userDataFolder)),
         profileKey_(win32::profileKey(userDataFolder_)), handler_(new EngineHandler(this)) {}
   Win32WebView(const Win32WebView &) = delete;
@@ -202,6 +203,7 @@ private:
 
   const BOOL debug_;
   const bool autoFocus_;
+  const SIZE minimumClient_; // the smallest client size the user may size the window to
   const std::wstring userDataFolder_;
   const std::uint64_t profileKey_;
   EngineHandler *const handler_;
@@ -699,6 +701,13 @@ LRESULT Win32WebView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
   case WM_SIZE:
     sized(wParam);
     break;
+  case WM_GETMINMAXINFO: {
+    const SIZE frame = outerSize({0, 0});
+    const win32::Extent least = win32::smallestWindow(minimumClient_.cx, minimumClient_.cy,
+                                                      frame.cx, frame.cy, workArea(window));
+    reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize = {least.width, least.height};
+    return 0;
+  }
   case WM_SETFOCUS:
     if (autoFocus_)
       focusEngine();

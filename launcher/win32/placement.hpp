@@ -19,6 +19,13 @@ struct Box {
   friend bool operator==(const Box &, const Box &) = default;
 };
 
+// A width and a height.
+struct Extent {
+  long width = 0;
+  long height = 0;
+  friend bool operator==(const Extent &, const Extent &) = default;
+};
+
 // Where a window of `size` starts so as to sit in the middle of `screen`, rounded down
 // (also when the window is larger than the screen).
 constexpr long centred(long screen, long size) {
@@ -49,6 +56,15 @@ inline Box placeWindow(long screenWidth, long screenHeight, const Box &workArea,
   const long top = centred(screenHeight, clientHeight);
   return fitInside({left, top, left + clientWidth + frameWidth, top + clientHeight + frameHeight},
                    workArea);
+}
+
+// The smallest outer size the user may size the window to: a client area of
+// `clientWidth` x `clientHeight` with the frame around it, though never more than the work
+// area, so that a window fitted inside it can stay there.
+inline Extent smallestWindow(long clientWidth, long clientHeight, long frameWidth,
+                             long frameHeight, const Box &workArea) {
+  return {std::min(clientWidth + frameWidth, workArea.width()),
+          std::min(clientHeight + frameHeight, workArea.height())};
 }
 
 } // namespace tallimore::win32

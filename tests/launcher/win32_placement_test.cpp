@@ -68,6 +68,23 @@ TEST(WindowPlacement, AWindowInsideTheWorkAreaStaysWhereItIs) {
   EXPECT_EQ(fitInside({-50, 600, 950, 900}, work), (Box{183, 210, 1183, 510}));
 }
 
+// The page's narrowest layout takes a client area of 420 x 480.
+TEST(WindowPlacement, SmallestWindow) {
+  const struct {
+    const char *name;
+    Box workArea;
+    Extent expected;
+  } cases[] = {
+      {"1920 x 1080 at 100 %", {0, 0, 1920, 1032}, {436, 519}},
+      {"1920 x 1080 at 150 % (1280 x 720)", {0, 0, 1280, 672}, {436, 519}},
+      // A work area lower than that: the whole window must still fit inside it.
+      {"1024 x 768 at 175 % (585 x 438)", {0, 0, 585, 411}, {436, 411}},
+      {"a narrow portrait work area", {0, 40, 400, 1000}, {400, 519}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(smallestWindow(420, 480, frameWidth, frameHeight, c.workArea), c.expected) << c.name;
+}
+
 TEST(WindowPlacement, CentringRoundsDown) {
   EXPECT_EQ(centred(1601, 1120), 240);
   EXPECT_EQ(centred(1120, 1120), 0);

@@ -537,6 +537,26 @@ describe('minimised and restored', () => {
   });
 });
 
+describe('sized by the user', () => {
+  afterEach(endLeftovers);
+
+  test('the window keeps a client area of at least 420 x 480, where the page fits', async () => {
+    const setup = await setUp('shrunk');
+    const program = start(setup, '', { TALLIMORE_STANDIN_SHRINK: '1' });
+    await waitForLine(setup, /^window shrunk /);
+    const { client } = fields(
+      (await logLines(setup)).find((line) => line.startsWith('window shrunk')),
+    );
+    assert.equal(client, '0,0,420,480');
+    await press(
+      suite.screen.display,
+      await waitForWindow(suite.screen.display, 'Tallimore'),
+      'alt+F4',
+    );
+    assert.equal(await exitStatus(program), 0);
+  });
+});
+
 describe('an engine process failing while the page is shown', () => {
   afterEach(endLeftovers);
 

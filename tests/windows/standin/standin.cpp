@@ -39,6 +39,8 @@
 //                               again ("restore"), as the user would
 //   TALLIMORE_STANDIN_SCHEME    switches Windows' app mode to "dark" or "light" in the
 //                               registry and tells the host window, as Settings does
+//   TALLIMORE_STANDIN_SHRINK    sizes the host window to 100 x 100, as far as the host
+//                               lets it, as a user's drag on its frame would
 #include "win32/webview2.hpp"
 
 #include <algorithm>
@@ -443,6 +445,14 @@ void minimise() {
     });
 }
 
+// Sizes the host window far below any useful size and logs what it became.
+void shrink() {
+  if (environmentValue(L"TALLIMORE_STANDIN_SHRINK").empty())
+    return;
+  SetWindowPos(parentWindow, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  logWindow("shrunk", parentWindow);
+}
+
 ICoreWebView2_19Vtbl webViewTable() {
   auto table = catchAllTable<ICoreWebView2_19Vtbl, webViewName>();
   setUnknown<webViewName, IID_ICoreWebView2>(table);
@@ -494,6 +504,7 @@ ICoreWebView2_19Vtbl webViewTable() {
         processFailed(sender, failure);
       else
         minimise();
+      shrink();
       switchScheme();
     });
     return S_OK;
