@@ -94,6 +94,12 @@ void startUp(Host &host, std::string_view base, std::string_view page);
 // the environment and a session of its own; Windows: COM in a single-threaded apartment).
 void prepareProcess();
 
+// Says what --help, --version or an unknown argument has to say: on standard output, or on
+// standard error when it reports a `mistake`. A Windows program has no console of its own:
+// started with no standard handle to write to (from Explorer, through "Open with"), it
+// shows the text in a message box instead, so that it never ends without a word.
+void tellUser(const std::string &text, bool mistake);
+
 // How this system spells paths.
 extern const PathStyle nativePathStyle;
 

@@ -5,7 +5,6 @@
 #include "options.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,9 +13,7 @@ int main(int argc, char **argv) {
   const tallimore::CommandLine commandLine =
       tallimore::readCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (commandLine.action == tallimore::CommandLine::Action::PrintAndExit) {
-    // C stdio, not iostreams: those would bring most of the C++ runtime into the Windows
-    // executable (about 800 KB).
-    std::fputs(commandLine.text.c_str(), commandLine.toStandardError ? stderr : stdout);
+    tallimore::tellUser(commandLine.text, commandLine.toStandardError);
     return commandLine.exitStatus;
   }
   try {

@@ -23,6 +23,10 @@ namespace tallimore {
 
 const PathStyle nativePathStyle = PathStyle::Posix;
 
+void tellUser(const std::string &text, bool mistake) {
+  std::fputs(text.c_str(), mistake ? stderr : stdout);
+}
+
 namespace {
 std::optional<std::string> environmentValue(const char *name) {
   const char *value = std::getenv(name);

@@ -4,12 +4,14 @@
 // folders, and the page written to a new file that then replaces the old one. Neither the page file
 // nor the new file is written through a reparse point (symbolic link or junction); the folders
 // above them are taken as they are. Paths are UTF-8 in the core and UTF-16 here.
+#include "app_info.hpp"
 #include "core.hpp"
 #include "win32/folder_rule.hpp"
 #include "win32/page_replace.hpp"
 #include "win32/utf16.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,17 @@ const PathStyle nativePathStyle = PathStyle::Windows;
 // The engine needs a single-threaded apartment on the thread that makes the window. A
 // failure here makes the engine refuse to start, which the host's create() then reports.
 void prepareProcess() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+
+// C stdio, not iostreams: those would bring most of the C++ runtime into the executable.
+void tellUser(const std::string &text, bool mistake) {
+  const HANDLE out = ::GetStdHandle(mistake ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE) {
+    std::fputs(text.c_str(), mistake ? stderr : stdout);
+    return;
+  }
+  ::MessageBoxW(nullptr, toWide(text).c_str(), toWide(app_info::name).c_str(),
+                MB_OK | (mistake ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
 
 namespace {
 // A whole number in decimal; std::to_wstring would bring in the C runtime's wide

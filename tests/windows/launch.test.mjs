@@ -1,5 +1,6 @@
 // tallimore.exe under Wine with no WebView2 engine: the page file, the runtime message and
-// the write message, each ending the program with status 0.
+// the write message, each ending the program with status 0; and what the command line
+// answers, in a terminal and without one.
 import assert from 'node:assert/strict';
 import { copyFile, mkdir, readFile, writeFile, access } from 'node:fs/promises';
 import { userInfo } from 'node:os';
@@ -16,6 +17,7 @@ import {
   exitStatus,
   press,
   readText,
+  runInTerminal,
   startProgram,
   waitFor,
   waitForWindow,
@@ -165,5 +167,37 @@ describe('a user folder with letters outside the ANSI code page', () => {
       'alt+F4',
     );
     assert.equal(await exitStatus(program), 0);
+  });
+});
+
+describe('the command line', () => {
+  test('from a terminal, --help, --version and an unknown argument are printed there', async () => {
+    const cases = [
+      { args: ['--help'], status: 0, stdout: /^Usage: tallimore \[--help \| --version\]\r?\n/ },
+      { args: ['--version'], status: 0, stdout: /^Tallimore \d+\.\d+\.\d+\r?\n$/ },
+      {
+        args: ['bill.pdf'],
+        status: 2,
+        stderr: /^tallimore: unrecognised argument 'bill\.pdf'\r?\n/,
+      },
+    ];
+    for (const c of cases) {
+      const r = await runInTerminal(suite.screen.display, c.args);
+      assert.equal(r.status, c.status, c.args[0]);
+      assert.match(r.stdout, c.stdout ?? /^$/, c.args[0]);
+      assert.match(r.stderr, c.stderr ?? /^$/, c.args[0]);
+    }
+    assert.deepEqual(await windowsNamed(suite.screen.display, 'Tallimore'), [], 'no window');
+  });
+
+  test('started with no standard handles, as from "Open with", it says so in a message box', async () => {
+    const program = startProgram({
+      display: suite.screen.display,
+      args: ['bill.pdf'],
+      alone: true,
+    });
+    const text = await dismissMessage(suite.screen.display, program);
+    assert.match(text, /^tallimore: unrecognised argument 'bill\.pdf'\nUsage: tallimore /);
+    assert.equal(await exitStatus(program), 2);
   });
 });

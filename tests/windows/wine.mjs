@@ -64,6 +64,20 @@ export async function wine(display, args) {
   return run(WINE, args, { env: wineEnvironment(display, { WINEDEBUG: '-all' }) });
 }
 
+/**
+ * Runs the program as from a terminal whose output is read: resolves to
+ * { status, stdout, stderr } however it ends.
+ */
+export async function runInTerminal(display, args, exe = EXE) {
+  try {
+    const { stdout, stderr } = await wine(display, [exe, ...args]);
+    return { status: 0, stdout, stderr };
+  } catch (e) {
+    if (typeof e.code !== 'number') throw e;
+    return { status: e.code, stdout: e.stdout, stderr: e.stderr };
+  }
+}
+
 const running = new Set();
 
 // program.bat's folder.
@@ -73,14 +87,26 @@ const HERE = path.dirname(fileURLToPath(import.meta.url));
  * Starts the program at `exe` with LocalAppData set to `localAppData` inside Wine (Wine
  * sets it itself at start; null leaves it empty) and, if given, the current folder `cwd`;
  * with `desktop` ('1366x768') inside a Wine virtual desktop of that size, as on a smaller
- * screen. Returns { exited: Promise<exit status>, stderr(): text so far, messages(): texts of the
+ * screen; with `args` (words without blanks or quotes) on its command line; `alone` starts
+ * it as Explorer does, with no standard handles. Returns { exited: Promise<exit status>, stderr(): text so far, messages(): texts of the
  * message boxes shown so far }.
  */
-export function startProgram({ display, exe = EXE, localAppData, cwd, env = {}, desktop }) {
+export function startProgram({
+  display,
+  exe = EXE,
+  localAppData,
+  cwd,
+  env = {},
+  desktop,
+  args = [],
+  alone = false,
+}) {
   const paths = {
     TALLIMORE_START_FOLDER: winPath(cwd ?? process.cwd()),
     TALLIMORE_START_EXE: winPath(exe),
+    TALLIMORE_START_ARGS: args.join(' '),
   };
+  if (alone) paths.TALLIMORE_START_ALONE = '1';
   if (localAppData != null) paths.TALLIMORE_START_LOCAL = winPath(localAppData);
   const command = ['cmd', '/c', 'program.bat'];
   if (desktop) command.unshift('explorer', `/desktop=tallimore-test,${desktop}`);
