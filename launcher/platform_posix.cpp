@@ -152,6 +152,20 @@ Fd ownFolderAt(const Fd &parent, const char *name, mode_t mode) {
   return folder;
 }
 
+// The app's folder, reached from the root down: the base folder made with any missing
+// parents, then the app folder (755 asked), each checked as openSafeFolder and ownFolderAt
+// say. On a refusal `fault` names the folder at fault: the base or one on its way, or the
+// app folder.
+Fd openAppFolder(const AppPaths &paths, std::string &fault) {
+  const Fd base = openSafeFolder(paths.base, fault);
+  if (!base.valid())
+    return Fd();
+  Fd appFolder = ownFolderAt(base, appFolderName, 0755);
+  if (!appFolder.valid())
+    fault = paths.appFolder;
+  return appFolder;
+}
+
 // What stands at the page file's name may be replaced: nothing, or a plain file of this
 // account that it may write (a page made read-only stays as it is). A link, a FIFO or a
 // folder there is refused too, rather than silently replaced.
@@ -212,12 +226,9 @@ std::optional<std::string> writePage(const AppPaths &paths, std::string_view pag
   if (!isFullPath(paths.base, PathStyle::Posix) || paths.pageFile.size() >= PATH_MAX)
     return paths.pageFolder;
   std::string fault;
-  const Fd base = openSafeFolder(paths.base, fault);
-  if (!base.valid())
-    return fault;
-  const Fd appFolder = ownFolderAt(base, appFolderName, 0755);
+  const Fd appFolder = openAppFolder(paths, fault);
   if (!appFolder.valid())
-    return paths.appFolder;
+    return fault;
   const Fd pageFolder = ownFolderAt(appFolder, pageFolderName, 0755);
   if (!pageFolder.valid() || !pageReplaceable(pageFolder))
     return paths.pageFolder;
@@ -237,12 +248,9 @@ std::optional<std::string> writePage(const AppPaths &paths, std::string_view pag
 
 std::optional<std::string> makeProfileFolder(const AppPaths &paths) {
   std::string fault;
-  const Fd base = openSafeFolder(paths.base, fault);
-  if (!base.valid())
-    return fault;
-  const Fd appFolder = ownFolderAt(base, appFolderName, 0755);
+  const Fd appFolder = openAppFolder(paths, fault);
   if (!appFolder.valid())
-    return paths.appFolder;
+    return fault;
   if (!ownFolderAt(appFolder, userDataFolderName, 0700).valid())
     return paths.userDataFolder;
   return std::nullopt;
