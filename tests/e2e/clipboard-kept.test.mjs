@@ -19,7 +19,7 @@ describe('the clipboard at the end', () => {
     await e2e.withProgram(home, async (app, id) => {
       await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#copy'));
       const copied = await until('the breakdown on the clipboard', async () => {
-        const text = await app.evaluate('return lastText');
+        const text = await app.evaluate('return breakdownNow()');
         return text &&
           (await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env)) === text
           ? text
