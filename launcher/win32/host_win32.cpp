@@ -141,8 +141,8 @@ private:
 class Win32WebView final : public WebView {
 public:
   explicit Win32WebView(const WindowSettings &settings)
-      : debug_(settings.debug), autoFocus_(settings.autoFocus),
-        minimumClient_{settings.minWidth, settings.minHeight},
+      : debug_(settings.debug),
+        autoFocus_(settings.autoFocus), minimumClient_{settings.minWidth, settings.minHeight},
         userDataFolder_(toWide(settings.userDataFolder)),
         profileKey_(win32::profileKey(userDataFolder_)), handler_(new EngineHandler(this)) {}
   Win32WebView(const Win32WebView &) = delete;

@@ -61,8 +61,8 @@ inline Box placeWindow(long screenWidth, long screenHeight, const Box &workArea,
 // The smallest outer size the user may size the window to: a client area of
 // `clientWidth` x `clientHeight` with the frame around it, though never more than the work
 // area, so that a window fitted inside it can stay there.
-inline Extent smallestWindow(long clientWidth, long clientHeight, long frameWidth,
-                             long frameHeight, const Box &workArea) {
+inline Extent smallestWindow(long clientWidth, long clientHeight, long frameWidth, long frameHeight,
+                             const Box &workArea) {
   return {std::min(clientWidth + frameWidth, workArea.width()),
           std::min(clientHeight + frameHeight, workArea.height())};
 }
