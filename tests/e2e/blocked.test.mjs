@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
 // What every blocked start must do: name the page folder in the write message, end with
@@ -28,21 +28,15 @@ async function expectWriteMessage(home, app, inspect = async () => {}, folder = 
 }
 
 describe('page folder blocked by a file', () => {
-  let display, home;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-    mkdirSync(home.app, { recursive: true });
-    writeFileSync(join(home.app, 'app'), 'not a folder');
-  });
-
-  after(async () => {
-    await display?.stop();
-    await home?.remove();
+  const shared = e2e.sharedScreenAndHome({
+    setup: ({ home }) => {
+      mkdirSync(home.app, { recursive: true });
+      writeFileSync(join(home.app, 'app'), 'not a folder');
+    },
   });
 
   it('shows the write message in a modal warning titled "Tallimore" and opens no main window', async () => {
+    const { home } = shared;
     await e2e.withProgram(
       home,
       async (app) => {
@@ -66,17 +60,8 @@ describe('page folder blocked by a file', () => {
 });
 
 describe('Tallimore folder read-only, with no lock file yet', () => {
-  let display, home;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-    mkdirSync(join(home.app, 'app'), { recursive: true, mode: 0o700 });
-  });
-
-  after(async () => {
-    await display?.stop();
-    await home?.remove();
+  const shared = e2e.sharedScreenAndHome({
+    setup: ({ home }) => mkdirSync(join(home.app, 'app'), { recursive: true, mode: 0o700 }),
   });
 
   // Root writes anywhere, so the folder is made read-only by a mount of its own (in a
@@ -90,37 +75,32 @@ describe('Tallimore folder read-only, with no lock file yet', () => {
     };
   };
 
-  it('shows the write message for the folder and opens no window, so no second start can either', () =>
-    e2e.withProgram(
+  it('shows the write message for the folder and opens no window, so no second start can either', () => {
+    const { home } = shared;
+    return e2e.withProgram(
       home,
       async (app) => {
         await expectWriteMessage(home, app, undefined, 'webview');
         assert.ok(!existsSync(join(home.app, 'webview.lock')), 'a lock file appeared');
       },
       readOnlyFolder,
-    ));
+    );
+  });
 });
 
 describe('single-instance lock blocked by a folder', () => {
-  let display, home;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-    mkdirSync(join(home.app, 'webview.lock'), { recursive: true });
+  const shared = e2e.sharedScreenAndHome({
+    setup: ({ home }) => mkdirSync(join(home.app, 'webview.lock'), { recursive: true }),
   });
 
-  after(async () => {
-    await display?.stop();
-    await home?.remove();
-  });
-
-  it('names the page folder in the write message, as every other write failure does', () =>
-    e2e.withProgram(
+  it('names the page folder in the write message, as every other write failure does', () => {
+    const { home } = shared;
+    return e2e.withProgram(
       home,
       async (app) => {
         await expectWriteMessage(home, app);
       },
       e2e.startProbe,
-    ));
+    );
+  });
 });

@@ -6,31 +6,29 @@ import { until } from '../support/until.mjs';
 import * as e2e from './lib.mjs';
 
 describe('the clipboard at the end', () => {
+  // The stand-in manager is the program kept here, so it is ended before the screen.
+  const shared = e2e.sharedScreenAndHome({
+    setup: (s) => {
+      s.app = new e2e.App(process.env.TALLIMORE_CLIPBOARD_MANAGER, s.home.env);
+      return s.app.waitFor(/^ready$/);
+    },
+  });
+
   it('is handed to the clipboard manager, and the breakdown can be pasted after the close', async () => {
-    const display = await e2e.startDisplay();
-    const home = e2e.tempHome(display.display);
-    const manager = new e2e.App(process.env.TALLIMORE_CLIPBOARD_MANAGER, home.env);
-    try {
-      await manager.waitFor(/^ready$/);
-      await e2e.withProgram(home, async (app, id) => {
-        await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#copy'));
-        const copied = await until('the breakdown on the clipboard', async () => {
-          const text = await app.evaluate('return lastText');
-          return text &&
-            (await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env)) === text
-            ? text
-            : null;
-        });
-        await e2e.closeWindow(home.env, id);
-        assert.deepEqual(await app.exit(), { code: 0, signal: null });
-        await manager.waitFor(/^saved$/);
-        assert.equal(await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env), copied);
+    const { app: manager, home } = shared;
+    await e2e.withProgram(home, async (app, id) => {
+      await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#copy'));
+      const copied = await until('the breakdown on the clipboard', async () => {
+        const text = await app.evaluate('return breakdownNow()');
+        return text &&
+          (await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env)) === text
+          ? text
+          : null;
       });
-    } finally {
-      manager.kill();
-      await manager.exited;
-      await display.stop();
-      await home.remove();
-    }
+      await e2e.closeWindow(home.env, id);
+      assert.deepEqual(await app.exit(), { code: 0, signal: null });
+      await manager.waitFor(/^saved$/);
+      assert.equal(await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env), copied);
+    });
   });
 });

@@ -36,7 +36,7 @@ describe('desktop integration', () => {
       await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#copy'));
       await e2e.untilPage(app, 'the caption "Copied \u2713"', caption, 'Copied \u2713');
       const clip = await e2e.tool('xclip', ['-o', '-selection', 'clipboard'], home.env);
-      const expected = await app.evaluate('return lastText');
+      const expected = await app.evaluate('return breakdownNow()');
       assert.match(expected, /TOTAL: \$110\.26/);
       assert.equal(clip, expected);
     }));

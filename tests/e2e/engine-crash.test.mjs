@@ -2,7 +2,7 @@
 // seconds, the user is told and the program closes cleanly instead of showing a blank
 // window.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { until } from '../support/until.mjs';
 import * as e2e from './lib.mjs';
 
@@ -17,18 +17,11 @@ async function killPageProcess(app, before) {
 }
 
 describe('the page process dying', () => {
-  let display, home;
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-  });
-  after(async () => {
-    await display?.stop();
-    await home?.remove();
-  });
+  const shared = e2e.sharedScreenAndHome();
 
-  it('reloads the page once, and on a second death soon after says so and closes', () =>
-    e2e.withProgram(home, async (app, id) => {
+  it('reloads the page once, and on a second death soon after says so and closes', () => {
+    const { home } = shared;
+    return e2e.withProgram(home, async (app, id) => {
       const loads = () => app.lines.filter((l) => l.startsWith('loaded ')).length;
       const first = await killPageProcess(app);
       await until('the page loaded again', () => loads() === 2);
@@ -40,5 +33,6 @@ describe('the page process dying', () => {
       );
       await e2e.closeWindow(home.env, dialog);
       assert.deepEqual(await app.exit(), { code: 0, signal: null });
-    }));
+    });
+  });
 });

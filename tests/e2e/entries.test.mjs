@@ -2,7 +2,7 @@
 // the invoice sample as always, and "Restore last entries" / "Start next period" (undone
 // by Ctrl+Z) work from what was kept, with the stored rates left as they were.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
 const IDS = ['startE', 'endE', 'startG', 'endG', 'elec', 'elec-prev', 'elec-cur', 'cw'];
@@ -52,19 +52,10 @@ async function until(app, want, what) {
 }
 
 describe('entries across a restart', () => {
-  let display, home;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-  });
-
-  after(async () => {
-    await display?.stop();
-    await home?.remove();
-  });
+  const shared = e2e.sharedScreenAndHome();
 
   it('come back through Restore and Start next period, never by themselves', async () => {
+    const { home } = shared;
     const rates = await e2e.withProgram(home, async (app, id) => {
       const first = await app.evaluate(readBack);
       assert.deepEqual(first.slice(0, 3), [...SAMPLE, false], 'nothing kept yet');

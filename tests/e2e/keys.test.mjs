@@ -2,27 +2,21 @@
 // Ctrl+W close it, Ctrl+P opens the print dialog, Ctrl+plus/minus/0 zoom the page, and
 // F5 and Ctrl+R do not reload it (that would wipe what the user typed).
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
 const key = (env, name) => e2e.tool('xdotool', ['key', '--clearmodifiers', name], env);
 
 describe('keys', () => {
-  let display, home, app, id;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-    ({ app, id } = await e2e.startLoaded(home));
+  const shared = e2e.sharedScreenAndHome({
+    setup: async (s) => Object.assign(s, await e2e.startLoaded(s.home)),
   });
 
-  after(() => e2e.endShared({ app, display, home }));
-
   // The page's width in CSS pixels shows the zoom level: 1120 window pixels / level.
-  const pageWidth = () => app.evaluate('return innerWidth');
+  const pageWidth = () => shared.app.evaluate('return innerWidth');
   async function widthAfter(name) {
     const before = await pageWidth();
-    await key(home.env, name);
+    await key(shared.home.env, name);
     return e2e.until(`the page zoomed by ${name}`, async () => {
       const width = await pageWidth();
       return width !== before && width;
@@ -43,6 +37,7 @@ describe('keys', () => {
   });
 
   it('keeps what was typed on F5 and Ctrl+R', async () => {
+    const { app, home, id } = shared;
     await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#elec'));
     await e2e.replaceText(home.env, '321');
     const typed = "return document.getElementById('elec').value";
@@ -55,6 +50,7 @@ describe('keys', () => {
   });
 
   it('opens the print dialog for the page on Ctrl+P', async () => {
+    const { app, home, id } = shared;
     const total = "return document.getElementById('total').textContent";
     const shown = await app.evaluate(total);
     await key(home.env, 'ctrl+p');

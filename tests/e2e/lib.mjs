@@ -28,7 +28,13 @@ export {
   untilPageDrawn,
   viewable,
 } from '../support/x.mjs';
-export { endShared, startLoaded, startProbe, startReal, withProgram } from '../support/fixture.mjs';
+export {
+  sharedScreenAndHome,
+  startLoaded,
+  startProbe,
+  startReal,
+  withProgram,
+} from '../support/fixture.mjs';
 export { FAKE_PORTAL, startPortal } from './portal.mjs';
 export {
   ELEC,

@@ -2,7 +2,7 @@
 // where Chromium's drop it): an unreadable rate keeps its last readable value stored across
 // a restart; an unreadable usage and a usage in kilolitres are marked.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
 const SVC_FEE = '#rates input[data-k="svcFee"]';
@@ -48,19 +48,10 @@ async function typeInField(app, env, id, selector, text) {
 }
 
 describe('marks in the Linux program', () => {
-  let display, home;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-  });
-
-  after(async () => {
-    await display?.stop();
-    await home?.remove();
-  });
+  const shared = e2e.sharedScreenAndHome();
 
   it('an unreadable rate is marked and never stored: its last readable value comes back after a restart', async () => {
+    const { home } = shared;
     await e2e.withProgram(home, async (app, id) => {
       await e2e.click(home.env, await e2e.centreOf(app, home.env, id, 'details.card > summary'));
       await typeInField(app, home.env, id, SVC_FEE, '0.3');
@@ -84,7 +75,7 @@ describe('marks in the Linux program', () => {
 
   it('a usage with a decimal comma and one in kilolitres are marked; the bill is what the fields hold', async () => {
     // A home of its own: the invoice rates, whatever the test above stored.
-    const fresh = e2e.tempHome(display.display, { name: 'fresh' });
+    const fresh = e2e.tempHome(shared.display.display, { name: 'fresh' });
     try {
       await usageMarks(fresh);
     } finally {

@@ -6,44 +6,40 @@ import { writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
 const stored = 'return [location.href, JSON.stringify(localStorage)]';
 const escapeRegExp = (text) => text.replace(/[.?*+^$[\]\\(){}|/-]/g, '\\$&');
 
 describe('the view stays on the page', () => {
-  let display, home, server, requests, local, web, app, id, startState;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-    requests = [];
-    const elsewhere =
-      '<!doctype html><title>Elsewhere</title><script>localStorage.clear()</script>';
-    server = http.createServer((req, res) => {
-      requests.push(req.url);
-      res.end(elsewhere);
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    web = `http://127.0.0.1:${server.address().port}/elsewhere`;
-    const file = join(home.root, 'elsewhere.html');
-    writeFileSync(file, elsewhere);
-    local = pathToFileURL(file).href;
-    ({ app, id } = await e2e.startLoaded(home));
-    await e2e.typeElectricityRate(app, home.env, id, '0.31');
-    startState = await app.evaluate(stored);
+  let server, requests, local, web, startState;
+  const shared = e2e.sharedScreenAndHome({
+    setup: async (s) => {
+      requests = [];
+      const elsewhere =
+        '<!doctype html><title>Elsewhere</title><script>localStorage.clear()</script>';
+      server = http.createServer((req, res) => {
+        requests.push(req.url);
+        res.end(elsewhere);
+      });
+      await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+      web = `http://127.0.0.1:${server.address().port}/elsewhere`;
+      const file = join(s.home.root, 'elsewhere.html');
+      writeFileSync(file, elsewhere);
+      local = pathToFileURL(file).href;
+      Object.assign(s, await e2e.startLoaded(s.home));
+      await e2e.typeElectricityRate(s.app, s.home.env, s.id, '0.31');
+      startState = await s.app.evaluate(stored);
+    },
   });
-
-  after(async () => {
-    await e2e.endShared({ app, display, home });
-    server?.close();
-  });
+  after(() => server?.close());
 
   // After `act`, the page, its URL and what it stored are as before, and nothing was
   // fetched. Each act ends on the program's sign that it is over: the navigation
   // refused, or the drag ended without the window asking for the address.
   async function staysAfter(act) {
+    const { app, home, id } = shared;
     requests.length = 0;
     await act();
     assert.deepEqual(await app.evaluate(stored), startState);
@@ -55,6 +51,7 @@ describe('the view stays on the page', () => {
 
   // A link over the top of the page, clicked with the mouse.
   async function clickLink(uri, target) {
+    const { app, home, id } = shared;
     await app.evaluate(
       "const a = document.createElement('a'); a.id = 'away'; a.textContent = 'away'; " +
         `a.href = ${JSON.stringify(uri)}; a.target = ${JSON.stringify(target)}; ` +
@@ -70,7 +67,7 @@ describe('the view stays on the page', () => {
   const pageActions = [
     {
       what: 'assigns location',
-      act: (uri) => app.evaluate(`location.href = ${JSON.stringify(uri)}; return 1`),
+      act: (uri) => shared.app.evaluate(`location.href = ${JSON.stringify(uri)}; return 1`),
     },
     { what: 'has a link followed', act: (uri) => clickLink(uri, '') },
     { what: 'has a link into a new window followed', act: (uri) => clickLink(uri, '_blank') },
@@ -81,12 +78,13 @@ describe('the view stays on the page', () => {
         staysAfter(async () => {
           const uri = kind === 'file' ? local : web;
           await act(uri);
-          await app.waitFor(new RegExp(`^navigation refused ${escapeRegExp(uri)}$`));
+          await shared.app.waitFor(new RegExp(`^navigation refused ${escapeRegExp(uri)}$`));
         }));
 
   for (const kind of ['file', 'web'])
     it(`ignores a ${kind} address dropped on the window`, () =>
       staysAfter(async () => {
+        const { home, id } = shared;
         const source = new e2e.App(e2e.DRAG_SOURCE, home.env, {
           args: [kind === 'file' ? local : web],
         });

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
 const readBack =
@@ -11,19 +11,10 @@ const readBack =
   "return [f.value, document.getElementById('total').textContent]";
 
 describe('edited rates', () => {
-  let display, home;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-  });
-
-  after(async () => {
-    await display?.stop();
-    await home?.remove();
-  });
+  const shared = e2e.sharedScreenAndHome();
 
   it('come back after the window is closed and the program started again', async () => {
+    const { home } = shared;
     const edited = await e2e.withProgram(home, async (app, id) => {
       assert.deepEqual(await app.evaluate(readBack), ['0.165', '$110.26']);
       await e2e.typeElectricityRate(app, home.env, id, '0.2');
@@ -49,26 +40,22 @@ describe('edited rates', () => {
 });
 
 describe('the page engine dying', () => {
+  const shared = e2e.sharedScreenAndHome();
+
   it('loads the page again, with the rates it had stored', async () => {
-    const display = await e2e.startDisplay();
-    const home = e2e.tempHome(display.display);
-    try {
-      await e2e.withProgram(home, async (app, id) => {
-        await e2e.typeElectricityRate(app, home.env, id, '0.25');
-        const edited = await app.evaluate(readBack);
-        // SIGKILL: the engine's JavaScript runtime handles SIGSEGV itself.
-        const engines = e2e.children(app.proc.pid, 'WebKitWebProcess');
-        assert.equal(engines.length, 1);
-        const loads = app.count('loaded ');
-        process.kill(engines[0], 'SIGKILL');
-        await e2e.until('the page loaded again', () => app.count('loaded ') > loads, e2e.WAIT_MS);
-        assert.deepEqual(await app.evaluate(readBack), edited);
-        await e2e.closeWindow(home.env, id);
-        assert.equal((await app.exit()).code, 0);
-      });
-    } finally {
-      await display.stop();
-      await home.remove();
-    }
+    const { home } = shared;
+    await e2e.withProgram(home, async (app, id) => {
+      await e2e.typeElectricityRate(app, home.env, id, '0.25');
+      const edited = await app.evaluate(readBack);
+      // SIGKILL: the engine's JavaScript runtime handles SIGSEGV itself.
+      const engines = e2e.children(app.proc.pid, 'WebKitWebProcess');
+      assert.equal(engines.length, 1);
+      const loads = app.count('loaded ');
+      process.kill(engines[0], 'SIGKILL');
+      await e2e.until('the page loaded again', () => app.count('loaded ') > loads, e2e.WAIT_MS);
+      assert.deepEqual(await app.evaluate(readBack), edited);
+      await e2e.closeWindow(home.env, id);
+      assert.equal((await app.exit()).code, 0);
+    });
   });
 });

@@ -6,25 +6,20 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
 describe('second start', () => {
-  let display, home, other;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display, { base: `long-${'x'.repeat(100)}` });
-    assert.ok(join(home.app, 'webview.sock').length > 108);
-  });
-
-  after(async () => {
-    other?.kill();
-    await display?.stop();
-    await home?.remove();
+  let other;
+  // Registered first, so the other window is gone before the screen.
+  after(() => other?.kill());
+  const shared = e2e.sharedScreenAndHome({
+    base: `long-${'x'.repeat(100)}`,
+    setup: ({ home }) => assert.ok(join(home.app, 'webview.sock').length > 108),
   });
 
   it('brings the running window forward, exits 0, and no rate is lost', async () => {
+    const { home } = shared;
     await e2e.withProgram(home, async (app, id) => {
       await e2e.typeElectricityRate(app, home.env, id, '0.2');
 
@@ -66,6 +61,7 @@ describe('second start', () => {
   });
 
   it('is not fooled by the files a killed program left behind', async () => {
+    const { home } = shared;
     await e2e.withProgram(
       home,
       async (killed) => {
@@ -92,6 +88,7 @@ describe('second start', () => {
   });
 
   it('says on standard error when the running program does not answer, and opens no window', async () => {
+    const { home } = shared;
     // A program that holds the profile's lock but answers no knock (a hung one).
     mkdirSync(home.app, { recursive: true });
     const lock = join(home.app, 'webview.lock');
@@ -131,32 +128,28 @@ function knock(socketPath, line) {
 }
 
 describe('the knock', () => {
+  const shared = e2e.sharedScreenAndHome();
+
   it('is answered only when it is the exact word', async () => {
-    const display = await e2e.startDisplay();
-    const home = e2e.tempHome(display.display);
-    try {
-      await e2e.withProgram(home, async (app) => {
-        const socket = join(home.app, 'webview.sock');
-        for (const [line, answered] of [
-          ['presently\n', false],
-          ['present-token\n', false],
-          ['Present\n', false],
-          ['present\n', true],
-          ['present token-1\n', true],
-        ]) {
-          const before = app.count('presented');
-          assert.equal(await knock(socket, line), answered ? 'ok\n' : '', JSON.stringify(line));
-          // The program takes knocks in turn: once a later exact one has been answered,
-          // this one has been too.
-          assert.equal(await knock(socket, 'present\n'), 'ok\n');
-          const expected = before + (answered ? 1 : 0) + 1;
-          await e2e.until('the later knock presented', () => app.count('presented') >= expected);
-          assert.equal(app.count('presented'), expected, JSON.stringify(line));
-        }
-      });
-    } finally {
-      await display.stop();
-      await home.remove();
-    }
+    const { home } = shared;
+    await e2e.withProgram(home, async (app) => {
+      const socket = join(home.app, 'webview.sock');
+      for (const [line, answered] of [
+        ['presently\n', false],
+        ['present-token\n', false],
+        ['Present\n', false],
+        ['present\n', true],
+        ['present token-1\n', true],
+      ]) {
+        const before = app.count('presented');
+        assert.equal(await knock(socket, line), answered ? 'ok\n' : '', JSON.stringify(line));
+        // The program takes knocks in turn: once a later exact one has been answered,
+        // this one has been too.
+        assert.equal(await knock(socket, 'present\n'), 'ok\n');
+        const expected = before + (answered ? 1 : 0) + 1;
+        await e2e.until('the later knock presented', () => app.count('presented') >= expected);
+        assert.equal(app.count('presented'), expected, JSON.stringify(line));
+      }
+    });
   });
 });

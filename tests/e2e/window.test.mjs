@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import net from 'node:net';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 
 const INSPECTOR_PORT = 40000 + (process.pid % 10000) * 2; // two ports, below 60000
@@ -18,22 +18,19 @@ function portAnswers(port) {
 }
 
 describe('first start', () => {
-  let display, home, app, id;
-
-  before(async () => {
-    display = await e2e.startDisplay();
-    home = e2e.tempHome(display.display);
-    // WebKit would open its remote inspector to anyone who sets these.
-    home.env.WEBKIT_INSPECTOR_HTTP_SERVER = `127.0.0.1:${INSPECTOR_PORT}`;
-    home.env.WEBKIT_INSPECTOR_SERVER = `127.0.0.1:${INSPECTOR_PORT + 1}`;
-    ({ app, id } = await e2e.startLoaded(home));
+  const shared = e2e.sharedScreenAndHome({
+    setup: async (s) => {
+      // WebKit would open its remote inspector to anyone who sets these.
+      s.home.env.WEBKIT_INSPECTOR_HTTP_SERVER = `127.0.0.1:${INSPECTOR_PORT}`;
+      s.home.env.WEBKIT_INSPECTOR_SERVER = `127.0.0.1:${INSPECTOR_PORT + 1}`;
+      Object.assign(s, await e2e.startLoaded(s.home));
+    },
   });
-
-  after(() => e2e.endShared({ app, display, home }));
 
   // Runs `body` with the window at width × height, then gives it back its first size,
   // however `body` ends, for the tests after it.
   async function resized(width, height, body) {
+    const { app, home, id } = shared;
     const resize = (w, h) =>
       e2e.tool('xdotool', ['windowsize', '--sync', String(id), String(w), String(h)], home.env);
     try {
@@ -49,6 +46,7 @@ describe('first start', () => {
   }
 
   it('opens one window "Tallimore" whose client area is 1120 × 860, centred', async () => {
+    const { app, home, id } = shared;
     assert.deepEqual(await e2e.findWindows(home.env), [id]);
     assert.deepEqual(await e2e.geometry(home.env, id), {
       x: Math.floor((e2e.SCREEN.width - 1120) / 2),
@@ -61,6 +59,7 @@ describe('first start', () => {
   });
 
   it('is resizable and the page follows the new size', async () => {
+    const { app, home, id } = shared;
     const hints = await e2e.property(home.env, id, 'WM_NORMAL_HINTS');
     assert.doesNotMatch(hints, /program specified maximum size/);
     await resized(900, 700, async () => {
@@ -69,6 +68,7 @@ describe('first start', () => {
   });
 
   it('can be made no smaller than 420 × 480, where the bill card still shows its full width', async () => {
+    const { app, home, id } = shared;
     const hints = await e2e.property(home.env, id, 'WM_NORMAL_HINTS');
     assert.match(hints, /program specified minimum size: 420 by 480/);
     await resized(420, 480, async () => {
@@ -81,6 +81,7 @@ describe('first start', () => {
   });
 
   it('carries the icon and the class of its desktop entry', async () => {
+    const { home, id } = shared;
     // GTK sends the sizes smallest first, as many as fit one X request (here up to 128).
     const icon = await e2e.property(home.env, id, '_NET_WM_ICON');
     const sizes = [...icon.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}x${m[2]}`);
@@ -94,6 +95,7 @@ describe('first start', () => {
   });
 
   it('writes the page file byte for byte and keeps the profile in B/Tallimore/webview', async () => {
+    const { app, home } = shared;
     const written = readFileSync(join(home.app, 'app', 'index.html'));
     const [, size, hash] = await app.waitFor(/^page (\d+) ([0-9a-f]{16})$/);
     assert.deepEqual([written.length, e2e.fingerprint(written)], [Number(size), hash]);
@@ -111,6 +113,7 @@ describe('first start', () => {
   });
 
   it('shows the shipped total $110.26, read from the running page', async () => {
+    const { app } = shared;
     assert.deepEqual(
       await app.evaluate(
         "return ['total', 'total2'].map((id) => document.getElementById(id).textContent)",
@@ -120,6 +123,7 @@ describe('first start', () => {
   });
 
   it('puts the keyboard focus into the page', async () => {
+    const { app, home } = shared;
     assert.equal(await app.evaluate('return document.hasFocus()'), true);
     // A key typed at the window reaches the page: Tab moves focus to its first field.
     assert.equal(await app.evaluate('document.activeElement.blur(); return 1'), 1);
@@ -133,6 +137,7 @@ describe('first start', () => {
   });
 
   it('opens no context menu on a right-click and no developer tools on their keys', async () => {
+    const { app, home, id } = shared;
     const before = await e2e.viewable(home.env);
     const g = await e2e.geometry(home.env, id);
     await e2e.click(home.env, [g.x + 40, g.y + 40], 3);
@@ -156,6 +161,7 @@ describe('first start', () => {
   });
 
   it('ends with exit status 0 when the window is closed', async () => {
+    const { app, home, id } = shared;
     await e2e.closeWindow(home.env, id);
     assert.deepEqual(await app.exit(), { code: 0, signal: null });
     assert.ok(!existsSync(join(home.app, 'webview.sock')), 'listening socket left behind');
@@ -163,22 +169,18 @@ describe('first start', () => {
 });
 
 describe('closing while the page still loads', () => {
-  it('ends the program with exit status 0', async () => {
-    const display = await e2e.startDisplay();
-    const home = e2e.tempHome(display.display);
-    try {
-      await e2e.withProgram(
-        home,
-        async (app) => {
-          const [id] = await e2e.findWindows(home.env);
-          await e2e.closeWindow(home.env, id);
-          assert.deepEqual(await app.exit(), { code: 0, signal: null });
-        },
-        e2e.startReal,
-      );
-    } finally {
-      await display.stop();
-      await home.remove();
-    }
+  const shared = e2e.sharedScreenAndHome();
+
+  it('ends the program with exit status 0', () => {
+    const { home } = shared;
+    return e2e.withProgram(
+      home,
+      async (app) => {
+        const [id] = await e2e.findWindows(home.env);
+        await e2e.closeWindow(home.env, id);
+        assert.deepEqual(await app.exit(), { code: 0, signal: null });
+      },
+      e2e.startReal,
+    );
   });
 });

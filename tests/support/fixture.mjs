@@ -1,7 +1,10 @@
 // The program fixture: a test's program is started one way or another, handed to the
-// test, and ended and awaited however the test ends.
+// test, and ended and awaited however the test ends; and the screen and home a describe's
+// tests share.
+import { after, before } from 'node:test';
+import { tempHome } from './home.mjs';
 import { App, TITLE } from './program.mjs';
-import { findWindows, untilNoWindow } from './x.mjs';
+import { findWindows, startDisplay, untilNoWindow } from './x.mjs';
 
 // Starts the probe build on `home`, waits for its window and the loaded page. A start
 // that fails leaves nothing running.
@@ -36,11 +39,23 @@ export async function withProgram(home, body, start = startLoaded) {
   }
 }
 
-// Ends what a test file kept across its tests: the program (awaited), then its screen
-// and its home folder. Any of them may be missing when a start failed.
-export async function endShared({ app, display, home }) {
-  app?.kill();
-  await app?.exited;
-  await display?.stop();
-  await home?.remove();
+// Gives the tests of the current describe one private screen and one temporary home
+// (made with `homeOptions`): its `before` hook puts them in the returned object, then
+// runs `setup(shared)`, which may change shared.home.env or keep a program in shared.app
+// (its window in shared.id). Its `after` hook ends the program (awaited), then the
+// screen, then the home; any of them may be missing when a start failed.
+export function sharedScreenAndHome({ setup, ...homeOptions } = {}) {
+  const shared = {};
+  before(async () => {
+    shared.display = await startDisplay();
+    shared.home = tempHome(shared.display.display, homeOptions);
+    await setup?.(shared);
+  });
+  after(async () => {
+    shared.app?.kill();
+    await shared.app?.exited;
+    await shared.display?.stop();
+    await shared.home?.remove();
+  });
+  return shared;
 }
