@@ -62,7 +62,7 @@ describe('shipped fields, nothing stored', () => {
       assert.equal(card.total, '$110.26');
       assert.equal(card.total2, '$110.26');
       assert.equal(card.perday, '≈ $3.34 per day over 33 days');
-      assert.equal(card.lastText, SHIPPED_TEXT);
+      assert.equal(card.breakdown, SHIPPED_TEXT);
       // The name cell of a GST-free line reads name, blank, marker.
       assert.equal(
         await page
@@ -358,7 +358,7 @@ describe('badges, fields and drawing', () => {
           assert.equal(card.amounts[i], amount, `amount ${i}`);
         for (const [i, detail] of Object.entries(e.details ?? {}))
           assert.equal(card.details[i], detail, `detail ${i}`);
-        const lines = card.lastText.split('\n');
+        const lines = card.breakdown.split('\n');
         for (const [i, line] of Object.entries(e.lastTextLine ?? {}))
           assert.equal(lines[i], line, `breakdown line ${i}`);
         for (const [id, value] of Object.entries(e.field ?? {}))
@@ -396,7 +396,7 @@ describe('garbage in the fields', () => {
           await setField(page, id, text);
           const card = await readCard(page);
           assert.doesNotMatch(await visibleText(page), /NaN|Infinity/, `${id} = ${text}`);
-          assert.doesNotMatch(card.lastText, /NaN|Infinity/);
+          assert.doesNotMatch(card.breakdown, /NaN|Infinity/);
         }
       }
       const card = await readCard(page);
@@ -428,7 +428,7 @@ describe('breakdown text', () => {
         assertBreakdownMatchesCard(card);
         assert.equal(card.total, card.total2);
       }
-      const lines = (await readCard(page)).lastText.split('\n');
+      const lines = (await readCard(page)).breakdown.split('\n');
       assert.equal(lines[1], 'Gas/hot water period: 2026-08-30 to 2026-08-31 (1 days)');
       assert.equal(lines[3], 'Electricity: -$0.49  (-3 kWh × $0.165)');
       assert.equal(

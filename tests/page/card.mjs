@@ -76,7 +76,7 @@ export async function readCard(page) {
     };
   });
   // A script-level binding of the page, not a property of window: read by name.
-  return { ...card, lastText: await page.evaluate('breakdownNow()') };
+  return { ...card, breakdown: await page.evaluate('breakdownNow()') };
 }
 
 /**
@@ -84,8 +84,8 @@ export async function readCard(page) {
  * day counts, each charge line's name, amount and detail, then the subtotal, GST and total.
  */
 export function assertBreakdownMatchesCard(card) {
-  const lines = card.lastText.split('\n');
-  assert.equal(lines.length, 15, card.lastText);
+  const lines = card.breakdown.split('\n');
+  assert.equal(lines.length, 15, card.breakdown);
   const count = (badge) => /^\d+/.exec(badge)?.[0] ?? '0';
   assert.ok(lines[0].endsWith(` (${count(card.daysE)} days)`), lines[0]);
   assert.ok(lines[1].endsWith(` (${count(card.daysG)} days)`), lines[1]);

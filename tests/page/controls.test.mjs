@@ -236,7 +236,7 @@ describe('copy breakdown', () => {
         assert.equal(await page.textContent('#copyStatus'), 'Copied ✓');
         const copied = await page.evaluate(() => navigator.clipboard.readText());
         const card = await readCard(page);
-        assert.equal(copied, card.lastText, `after ${id}`);
+        assert.equal(copied, card.breakdown, `after ${id}`);
         assertBreakdownMatchesCard(card);
         await page.clock.runFor(1599);
         assert.equal(await caption(page), 'Copied ✓');

@@ -138,7 +138,7 @@ describe('restore, next period and undo', () => {
         restore: 'Restore last entries',
         next: 'Start next period',
       });
-      const sampleText = (await readCard(page)).lastText;
+      const sampleText = (await readCard(page)).breakdown;
 
       await page.click('#restoreEntries');
       assert.deepEqual(await fields(page), LAST.fields);
@@ -146,14 +146,14 @@ describe('restore, next period and undo', () => {
       assert.equal(await page.getAttribute('#elec', 'readonly'), '');
       assert.deepEqual(await people(page), [['Alex', '91', '40', true, false]]);
       assert.equal((await actions(page)).restore, 'Undo restore');
-      assert.match((await readCard(page)).lastText, /^Alex: \$/m);
+      assert.match((await readCard(page)).breakdown, /^Alex: \$/m);
 
       await page.click('#restoreEntries');
       assert.deepEqual(await fields(page), SAMPLE);
       assert.deepEqual(await readingModes(page), [false, false, false]);
       assert.deepEqual(await people(page), []);
       assert.equal((await actions(page)).restore, 'Restore last entries');
-      assert.equal((await readCard(page)).lastText, sampleText);
+      assert.equal((await readCard(page)).breakdown, sampleText);
     });
   });
 

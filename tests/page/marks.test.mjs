@@ -196,13 +196,13 @@ describe('marks under fields', () => {
         assert.doesNotMatch(await visibleText(page), /NaN|Infinity/, c.name);
         const values = [];
         for (const [selector] of c.typed) values.push([selector, await page.inputValue(selector)]);
-        seen = { values, text: (await readCard(page)).lastText };
+        seen = { values, text: (await readCard(page)).breakdown };
       });
       // The same values set by a script, where the engine left nothing out: the same bill.
       await withPage(async ({ page }) => {
         await c.setUp?.(page);
         await setFields(page, seen.values);
-        assert.equal((await readCard(page)).lastText, seen.text, c.name);
+        assert.equal((await readCard(page)).breakdown, seen.text, c.name);
       });
     }
   });
