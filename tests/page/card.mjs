@@ -27,6 +27,46 @@ export const SHIPPED_AMOUNTS = [
   '$12.54',
 ];
 
+// The fields of the two billing periods, and the nine usage fields (usages, then each
+// meter's previous and current readings).
+export const DATE_FIELDS = ['startE', 'endE', 'startG', 'endG'];
+export const USAGE_FIELDS = [
+  'elec',
+  'cw',
+  'hw',
+  'elec-prev',
+  'elec-cur',
+  'cw-prev',
+  'cw-cur',
+  'hw-prev',
+  'hw-cur',
+];
+
+// Init scripts under which the page's storage fails: [what fails, script].
+export const STORAGE_FAILURES = [
+  [
+    'every access to localStorage throws',
+    () => {
+      Object.defineProperty(window, 'localStorage', {
+        configurable: true,
+        get() {
+          throw new DOMException('denied', 'SecurityError');
+        },
+      });
+    },
+  ],
+  [
+    'every storage method throws',
+    () => {
+      for (const m of ['getItem', 'setItem', 'removeItem']) {
+        Storage.prototype[m] = () => {
+          throw new DOMException('full', 'QuotaExceededError');
+        };
+      }
+    },
+  ],
+];
+
 /** Sets a field's text and fires "input" then "change", as an edit by the user does. */
 export function setField(page, id, value) {
   return page.evaluate(

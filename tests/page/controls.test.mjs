@@ -4,7 +4,9 @@ import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
 import { until } from '../support/until.mjs';
 import {
+  DATE_FIELDS,
   SHIPPED_AMOUNTS,
+  USAGE_FIELDS,
   assertBreakdownMatchesCard,
   readCard,
   setField,
@@ -138,22 +140,9 @@ describe('clear usage', () => {
       await typeInto(page, '#rates input[data-k="svcFee"]', '0.5');
       await setField(page, 'startG', '2026-09-20');
       await page.click('#clear');
-      const fields = await page.evaluate(() =>
-        [
-          'elec',
-          'cw',
-          'hw',
-          'elec-prev',
-          'elec-cur',
-          'cw-prev',
-          'cw-cur',
-          'hw-prev',
-          'hw-cur',
-          'startE',
-          'endE',
-          'startG',
-          'endG',
-        ].map((id) => document.getElementById(id).value),
+      const fields = await page.evaluate(
+        (ids) => ids.map((id) => document.getElementById(id).value),
+        [...USAGE_FIELDS, ...DATE_FIELDS],
       );
       assert.deepEqual(fields, [
         '0',

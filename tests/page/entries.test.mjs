@@ -4,25 +4,18 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { evaluateWith, pageSuite } from './browser.mjs';
-import { readCard, setField, visibleText } from './card.mjs';
+import {
+  DATE_FIELDS,
+  STORAGE_FAILURES,
+  USAGE_FIELDS,
+  readCard,
+  setField,
+  visibleText,
+} from './card.mjs';
 
 const KEY = 'ostrelle-entries';
 const RATES_KEY = 'ostrelle-rates';
-const FIELDS = [
-  'startE',
-  'endE',
-  'startG',
-  'endG',
-  'elec',
-  'cw',
-  'hw',
-  'elec-prev',
-  'elec-cur',
-  'cw-prev',
-  'cw-cur',
-  'hw-prev',
-  'hw-cur',
-];
+const FIELDS = [...DATE_FIELDS, ...USAGE_FIELDS];
 const SAMPLE = {
   startE: '2026-09-25',
   endE: '2026-10-28',
@@ -310,30 +303,7 @@ describe('stored entries that are wrong or hostile', () => {
 });
 
 describe('storage that fails', () => {
-  const FAILURES = [
-    [
-      'every access to localStorage throws',
-      () => {
-        Object.defineProperty(window, 'localStorage', {
-          configurable: true,
-          get() {
-            throw new DOMException('denied', 'SecurityError');
-          },
-        });
-      },
-    ],
-    [
-      'every storage method throws',
-      () => {
-        for (const m of ['getItem', 'setItem', 'removeItem']) {
-          Storage.prototype[m] = () => {
-            throw new DOMException('full', 'QuotaExceededError');
-          };
-        }
-      },
-    ],
-  ];
-  for (const [name, initScript] of FAILURES) {
+  for (const [name, initScript] of STORAGE_FAILURES) {
     test(`${name}: no actions, and edits work for the visit`, async () => {
       await withPage({ initScript }, async ({ page }) => {
         assert.equal((await actions(page)).shown, false);

@@ -2,7 +2,14 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { evaluateWith, pageSuite } from './browser.mjs';
-import { RATE_KEYS, assertBreakdownMatchesCard, readCard, typeInto, visibleText } from './card.mjs';
+import {
+  RATE_KEYS,
+  STORAGE_FAILURES,
+  assertBreakdownMatchesCard,
+  readCard,
+  typeInto,
+  visibleText,
+} from './card.mjs';
 
 const KEY = 'ostrelle-rates';
 const INVOICE = [
@@ -270,30 +277,7 @@ describe('reset', () => {
 });
 
 describe('storage that fails', () => {
-  const FAILURES = [
-    [
-      'every access to localStorage throws',
-      () => {
-        Object.defineProperty(window, 'localStorage', {
-          configurable: true,
-          get() {
-            throw new DOMException('denied', 'SecurityError');
-          },
-        });
-      },
-    ],
-    [
-      'every storage method throws',
-      () => {
-        for (const m of ['getItem', 'setItem', 'removeItem']) {
-          Storage.prototype[m] = () => {
-            throw new DOMException('full', 'QuotaExceededError');
-          };
-        }
-      },
-    ],
-  ];
-  for (const [name, initScript] of FAILURES) {
+  for (const [name, initScript] of STORAGE_FAILURES) {
     test(`${name}: the page works on the invoice rates`, async () => {
       await withPage({ initScript }, async ({ page }) => {
         assert.deepEqual(await editorValues(page), INVOICE);

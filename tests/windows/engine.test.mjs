@@ -11,6 +11,7 @@ import {
   RUNTIME_MESSAGE,
   SCREEN,
   STANDIN,
+  closeWithAltF4,
   dismissMessage,
   endLeftovers,
   exitStatus,
@@ -405,12 +406,7 @@ describe('closing the window while the engine is starting', () => {
       const setup = await setUp(mode);
       const program = start(setup, mode);
       await waitForLine(setup, waitingFor);
-      await press(
-        suite.screen.display,
-        await waitForWindow(suite.screen.display, 'Tallimore'),
-        'alt+F4',
-      );
-      assert.equal(await exitStatus(program), 0);
+      assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
       assert.deepEqual(program.messages(), []);
       const lines = await logLines(setup);
       if (thenLogged) assert.ok(lines.includes(thenLogged), lines.join('\n'));
@@ -451,12 +447,7 @@ describe('the installed runtime found through the registry', () => {
           'CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=0 ' +
             `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
         );
-        await press(
-          suite.screen.display,
-          await waitForWindow(suite.screen.display, 'Tallimore'),
-          'alt+F4',
-        );
-        assert.equal(await exitStatus(program), 0);
+        assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
       } else {
         assert.equal(await dismissMessage(suite.screen.display, program), RUNTIME_MESSAGE);
         assert.equal(await exitStatus(program), 0);
@@ -483,12 +474,7 @@ describe('a runtime without the later interfaces (ICoreWebView2Controller2 to 4,
       ['cancel=0', ...navigations(setup).map(([, cancel]) => `cancel=${cancel}`)],
     );
     assert.equal(count(lines, /^unexpected /), 0);
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(program), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
   });
 });
 
@@ -503,12 +489,7 @@ describe('minimised and restored', () => {
     const lines = await logLines(setup);
     const minimised = lines.indexOf('minimised');
     const restored = lines.indexOf('restored');
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(program), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
     const calls = (from, to) =>
       lines.slice(from, to).filter((line) => /^(put_IsVisible|put_Memory|MoveFocus)/.test(line));
     const lastNavigation = lines.findLastIndex((line) => line.startsWith('NavigationStarting'));
@@ -548,12 +529,7 @@ describe('sized by the user', () => {
       (await logLines(setup)).find((line) => line.startsWith('window shrunk')),
     );
     assert.equal(client, '0,0,420,480');
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(program), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
   });
 });
 
@@ -561,12 +537,7 @@ describe('an engine process failing while the page is shown', () => {
   afterEach(endLeftovers);
 
   const closeAndCollect = async (setup, program) => {
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(program), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
     const lines = await logLines(setup);
     return lines.slice(lines.indexOf('ProcessFailed returned') + 1);
   };
@@ -617,12 +588,7 @@ describe('an engine process failing while the page is shown', () => {
       .map((line) => fields(line).rect.split(',').slice(0, 2));
     assert.deepEqual(second, first, 'in the same window, where it was');
     assert.equal(count(lines, /^unexpected /), 0);
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(program), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
     assert.deepEqual(program.messages(), []);
   });
 
@@ -683,12 +649,7 @@ describe("Windows' app mode", () => {
       'put_DefaultBackgroundColor 255 #f4f2ee',
     );
     assert.equal(fields(lines[switched]).background, '#f4f2ee');
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(program), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
   });
 });
 
@@ -717,12 +678,7 @@ describe('one program per profile', () => {
       async () => count(await logLines(setup), /^put_IsVisible 1$/) > shown,
     );
     assert.equal((await windowsNamed(suite.screen.display, 'Tallimore')).length, 1);
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(first), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, first), 0);
   });
 
   test('a start while the first is still starting its engine ends with status 0', async () => {
@@ -734,12 +690,7 @@ describe('one program per profile', () => {
     assert.equal(await exitStatus(second), 0);
     assert.deepEqual(await logLines(other), []);
     assert.equal((await windowsNamed(suite.screen.display, 'Tallimore')).length, 1);
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(first), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, first), 0);
   });
 
   test('two starts at once give one window', async () => {
@@ -755,12 +706,7 @@ describe('one program per profile', () => {
     assert.equal(await exitStatus(programs[1 - winner]), 0, 'the other one ended');
     assert.deepEqual(await logLines(logs[1 - winner]), []);
     assert.equal((await windowsNamed(suite.screen.display, 'Tallimore')).length, 1);
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(programs[winner]), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, programs[winner]), 0);
   });
 });
 

@@ -12,10 +12,10 @@ import {
   RUNTIME_MESSAGE,
   STANDIN,
   WINEPREFIX,
+  closeWithAltF4,
   dismissMessage,
   endLeftovers,
   exitStatus,
-  press,
   readText,
   runInTerminal,
   startProgram,
@@ -161,12 +161,7 @@ describe('a user folder with letters outside the ANSI code page', () => {
     );
     const written = await readFile(path.join(local, 'Tallimore', 'app', 'index.html'));
     assert.ok(written.equals(await readFile(PAGE)), 'the page under the exact path');
-    await press(
-      suite.screen.display,
-      await waitForWindow(suite.screen.display, 'Tallimore'),
-      'alt+F4',
-    );
-    assert.equal(await exitStatus(program), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
   });
 });
 

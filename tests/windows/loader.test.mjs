@@ -14,16 +14,15 @@ import {
   LOADER,
   RUNTIME_MESSAGE,
   STANDIN,
+  closeWithAltF4,
   dismissMessage,
   endLeftovers,
   exitStatus,
   forgetRuntimes,
   installRuntime,
-  press,
   readText,
   startProgram,
   waitFor,
-  waitForWindow,
   wine,
   winPath,
   wineSuite,
@@ -57,12 +56,7 @@ async function runOnce(folder, { withLoader, env }) {
     const message = await dismissMessage(suite.screen.display, program);
     return { lines: null, message, status: await exitStatus(program) };
   }
-  await press(
-    suite.screen.display,
-    await waitForWindow(suite.screen.display, 'Tallimore'),
-    'alt+F4',
-  );
-  const status = await exitStatus(program);
+  const status = await closeWithAltF4(suite.screen.display, program);
   const lines = (await readText(log)).split('\n').filter(Boolean);
   return { lines, message: program.messages()[0] ?? null, status };
 }

@@ -258,6 +258,12 @@ export async function dismissMessage(display, program) {
   return text;
 }
 
+/** Closes the program's window with Alt+F4, as a user does; resolves to its exit status. */
+export async function closeWithAltF4(display, program) {
+  await press(display, await waitForWindow(display, 'Tallimore'), 'alt+F4');
+  return exitStatus(program);
+}
+
 /** Waits for the program to end, at most `timeout` ms. */
 export async function exitStatus(program, timeout = 30000) {
   let timer;
