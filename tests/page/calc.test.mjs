@@ -262,7 +262,7 @@ const FIELD_CASES = [
       daysGBad: false,
       details: { 5: '50 L × $0.01006', 6: '0 days × $0.25' },
       perday: '≈ $3.10 per day over 33 days',
-      lastTextLine: { 1: 'Gas/hot water period:  to 2026-10-26 (0 days)' },
+      breakdownLine: { 1: 'Gas/hot water period:  to 2026-10-26 (0 days)' },
     },
   },
   {
@@ -272,7 +272,7 @@ const FIELD_CASES = [
       daysE: '— days',
       details: { 1: '0 days × $0.89', 8: '0 days × $0.38' },
       perday: '≈ $2.00 per day over 32 days',
-      lastTextLine: { 0: 'Electricity/service period: 2026-09-25 to  (0 days)' },
+      breakdownLine: { 0: 'Electricity/service period: 2026-09-25 to  (0 days)' },
     },
   },
   {
@@ -282,7 +282,7 @@ const FIELD_CASES = [
       daysE: 'End before start',
       daysEBad: true,
       details: { 1: '0 days × $0.89' },
-      lastTextLine: { 0: 'Electricity/service period: 2026-09-25 to 2026-09-24 (0 days)' },
+      breakdownLine: { 0: 'Electricity/service period: 2026-09-25 to 2026-09-24 (0 days)' },
     },
   },
   {
@@ -304,7 +304,7 @@ const FIELD_CASES = [
     expect: {
       daysG: '1 day',
       details: { 6: '1 days × $0.25' },
-      lastTextLine: { 1: 'Gas/hot water period: 2026-09-24 to 2026-09-25 (1 days)' },
+      breakdownLine: { 1: 'Gas/hot water period: 2026-09-24 to 2026-09-25 (1 days)' },
     },
   },
   {
@@ -359,7 +359,7 @@ describe('badges, fields and drawing', () => {
         for (const [i, detail] of Object.entries(e.details ?? {}))
           assert.equal(card.details[i], detail, `detail ${i}`);
         const lines = card.breakdown.split('\n');
-        for (const [i, line] of Object.entries(e.lastTextLine ?? {}))
+        for (const [i, line] of Object.entries(e.breakdownLine ?? {}))
           assert.equal(lines[i], line, `breakdown line ${i}`);
         for (const [id, value] of Object.entries(e.field ?? {}))
           assert.equal(await page.inputValue(`#${id}`), value);

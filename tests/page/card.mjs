@@ -1,5 +1,6 @@
 // Small readers and writers for the calculator page, shared by the page tests.
 import assert from 'node:assert/strict';
+import { until } from '../support/until.mjs';
 
 // The invoice's rate keys in the editor's order, and the nine charge amounts of the
 // page as shipped (its own dates and usages, invoice rates).
@@ -148,4 +149,32 @@ export function visibleText(page) {
       '\n',
     ),
   );
+}
+
+// Everything in the page's local storage, once the writes it has queued for its next
+// task have run.
+async function storedItems() {
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  return JSON.stringify(Object.entries(localStorage).sort());
+}
+
+/**
+ * Reloads the page once what it has stored can be read from another page of its origin.
+ * The engine takes a page's writes into its store after the page's own copy, so a reload
+ * right after an edit can start from a store without it. The other page, open across the
+ * reload, reads from that store, or shares the page's copy where it shares its process.
+ */
+export async function reloadWhenStored(page) {
+  const items = await page.evaluate(storedItems);
+  const other = await page.context().newPage();
+  try {
+    await other.goto(page.url());
+    await until(
+      'the stored items read from another page',
+      async () => (await other.evaluate(storedItems)) === items,
+    );
+    await page.reload();
+  } finally {
+    await other.close();
+  }
 }

@@ -46,10 +46,13 @@ describe('billed total', () => {
         assert.equal(await checkLine(page), card, JSON.stringify(typed));
         assert.equal(await page.locator('#checkOut').isVisible(), card !== '', typed);
         const now = await readCard(page);
-        assert.equal(now.lastText, line === null ? plain.lastText : `${plain.lastText}\n${line}`);
+        assert.equal(
+          now.breakdown,
+          line === null ? plain.breakdown : `${plain.breakdown}\n${line}`,
+        );
         assert.deepEqual(
-          { ...now, lastText: '' },
-          { ...plain, lastText: '' },
+          { ...now, breakdown: '' },
+          { ...plain, breakdown: '' },
           'the bill as it was',
         );
       }
@@ -75,8 +78,8 @@ describe('billed total', () => {
       await page.click('details.split > summary');
       await page.click('#addPerson');
       const card = await readCard(page);
-      const lines = card.lastText.split('\n');
-      assertBreakdownMatchesCard({ ...card, lastText: lines.slice(0, 15).join('\n') });
+      const lines = card.breakdown.split('\n');
+      assertBreakdownMatchesCard({ ...card, breakdown: lines.slice(0, 15).join('\n') });
       assert.deepEqual(lines.slice(15), [
         'Billed total: $118.79, the same as the estimate',
         'Split by days present:',

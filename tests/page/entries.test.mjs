@@ -9,6 +9,7 @@ import {
   STORAGE_FAILURES,
   USAGE_FIELDS,
   readCard,
+  reloadWhenStored,
   setField,
   visibleText,
 } from './card.mjs';
@@ -113,7 +114,7 @@ describe('keeping the entries', () => {
         '{"elec":0.2,"elecSvc":0.89,"water":0.00507,"heat":0.0122,"heatCap":125,"heatBal":0.01006,"gasSvc":0.25,"cooktop":0,"svcFee":0.38,"gstRate":0.1}',
       );
       assert.equal((await actions(page)).shown, false, 'offered from the next start on');
-      await page.reload();
+      await reloadWhenStored(page);
       assert.equal((await actions(page)).shown, true);
       assert.deepEqual(await fields(page), SAMPLE, 'not applied at start');
     });

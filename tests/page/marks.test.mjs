@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { pageSuite, ROOT } from './browser.mjs';
-import { readCard, typeInto, visibleText } from './card.mjs';
+import { readCard, reloadWhenStored, typeInto, visibleText } from './card.mjs';
 
 const suite = pageSuite({ serve: true });
 const { withPage } = suite;
@@ -295,7 +295,7 @@ describe('rates kept while unreadable', () => {
       await typeInto(page, rate('gasSvc'), '1e');
       assert.equal((await readCard(page)).amounts[6], '$0.00');
       assert.equal((await stored(page)).gasSvc, 1);
-      await page.reload();
+      await reloadWhenStored(page);
       await openRates(page);
       const values = await page.$$eval('#rates input', (fs) =>
         Object.fromEntries(fs.map((f) => [f.dataset.k, f.value])),
@@ -370,7 +370,7 @@ describe('texts that state a rate, edited rates', () => {
     await withPage(async ({ page }) => {
       await openRates(page);
       await typeInto(page, rate('elec'), '0.2');
-      await page.reload();
+      await reloadWhenStored(page);
       assert.equal(
         await page.textContent('#ratesEdited'),
         "Estimated with 1 edited rate, not the invoice's.",

@@ -7,6 +7,7 @@ import {
   STORAGE_FAILURES,
   assertBreakdownMatchesCard,
   readCard,
+  reloadWhenStored,
   typeInto,
   visibleText,
 } from './card.mjs';
@@ -85,7 +86,7 @@ describe('rate editor', () => {
       const text = INVOICE_TEXT.replace('"elec":0.165', '"elec":0.2');
       assert.equal(await stored(page), text);
       assert.equal((await readCard(page)).amounts[0], '$40.60');
-      await page.reload();
+      await reloadWhenStored(page);
       assert.deepEqual(await editorValues(page), ['0.2', ...INVOICE.slice(1)]);
       assert.equal((await readCard(page)).details[0], '203 kWh × $0.2');
       assert.equal(await stored(page), text, 'loading writes nothing');
@@ -269,7 +270,7 @@ describe('reset', () => {
       await editRate(page, 'elec', '1');
       assert.equal(await page.evaluate('DEFAULT_RATES.elec.v'), 0.165);
       await page.click('#resetRates');
-      await page.reload();
+      await reloadWhenStored(page);
       assert.deepEqual(await editorValues(page), INVOICE);
       assert.equal((await readCard(page)).total, '$110.26');
     });
@@ -331,7 +332,7 @@ describe('saving', () => {
       assert.equal(await stored(page), withElec(0.2));
       await page.fill(field, '0.30');
       assert.equal(await stored(page), withElec(0.3));
-      await page.reload();
+      await reloadWhenStored(page);
       assert.equal(await page.inputValue(field), '0.3');
     });
   });

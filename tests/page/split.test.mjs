@@ -193,8 +193,8 @@ describe('shares against the oracle', () => {
           present.map((p, i) => [`P${i + 1}`, `electricity ${p.E} days, gas ${p.G} days`]),
         );
         // The breakdown: the bill as before, then the shares as the card lists them.
-        const lines = card.lastText.split('\n');
-        assertBreakdownMatchesCard({ ...card, lastText: lines.slice(0, 15).join('\n') });
+        const lines = card.breakdown.split('\n');
+        assertBreakdownMatchesCard({ ...card, breakdown: lines.slice(0, 15).join('\n') });
         assert.deepEqual(lines.slice(15), [
           'Split by days present:',
           ...shares.map((s) => `${s.name}: ${s.amount}  (${s.detail})`),
@@ -227,7 +227,7 @@ describe('no split', () => {
         assert.equal(await page.textContent('#splitWhy'), why);
         assert.equal(await page.locator('#splitWhy').isVisible(), true);
         assert.equal(await page.locator('#splitOut').isVisible(), false);
-        assert.equal((await readCard(page)).lastText, before.lastText);
+        assert.equal((await readCard(page)).breakdown, before.breakdown);
       });
     });
   }
