@@ -35,17 +35,7 @@ function starter(home, name) {
   return script;
 }
 
-async function startAndWait(script, home) {
-  const app = new e2e.App(script, home.env);
-  try {
-    const [id] = await e2e.findWindows(home.env);
-    await app.waitFor(/^loaded /);
-    return { app, id };
-  } catch (e) {
-    app.kill();
-    throw e;
-  }
-}
+const startAndWait = (script, home) => e2e.untilLoaded(new e2e.App(script, home.env), home);
 
 const usable = [
   {

@@ -11,7 +11,7 @@ export const DRAG_SOURCE = process.env.TALLIMORE_DRAG_SOURCE;
 export { WAIT_MS, sleep, until } from '../support/until.mjs';
 export { tempHome } from '../support/home.mjs';
 export { children } from '../support/proc.mjs';
-export { APP_ID, App, BIN, PROBE, TITLE } from '../support/program.mjs';
+export { APP_ID, App, BIN, PROBE, TITLE, knock } from '../support/program.mjs';
 export {
   SCREEN,
   XWIN,
@@ -33,6 +33,7 @@ export {
   startLoaded,
   startProbe,
   startReal,
+  untilLoaded,
   withProgram,
 } from '../support/fixture.mjs';
 export { FAKE_PORTAL, startPortal } from './portal.mjs';

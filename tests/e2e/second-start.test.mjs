@@ -4,7 +4,6 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
-import net from 'node:net';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
@@ -115,18 +114,6 @@ describe('second start', () => {
   });
 });
 
-// What the running program answers on its socket: "ok" to exactly "present" or
-// "present <token>", nothing to any other line.
-function knock(socketPath, line) {
-  return new Promise((resolve, reject) => {
-    let reply = '';
-    const socket = net.connect(socketPath, () => socket.write(line));
-    socket.on('data', (d) => (reply += d));
-    socket.on('end', () => resolve(reply));
-    socket.on('error', reject);
-  });
-}
-
 describe('the knock', () => {
   const shared = e2e.sharedScreenAndHome();
 
@@ -142,10 +129,10 @@ describe('the knock', () => {
         ['present token-1\n', true],
       ]) {
         const before = app.count('presented');
-        assert.equal(await knock(socket, line), answered ? 'ok\n' : '', JSON.stringify(line));
+        assert.equal(await e2e.knock(socket, line), answered ? 'ok\n' : '', JSON.stringify(line));
         // The program takes knocks in turn: once a later exact one has been answered,
         // this one has been too.
-        assert.equal(await knock(socket, 'present\n'), 'ok\n');
+        assert.equal(await e2e.knock(socket, 'present\n'), 'ok\n');
         const expected = before + (answered ? 1 : 0) + 1;
         await e2e.until('the later knock presented', () => app.count('presented') >= expected);
         assert.equal(app.count('presented'), expected, JSON.stringify(line));

@@ -20,26 +20,7 @@ const SIGHUP = 1;
 // `nohup tallimore-probe`, once its page has loaded.
 async function startUnderNohup(home) {
   await e2e.untilNoWindow(home.env);
-  const app = new e2e.App('nohup', home.env, { args: [e2e.PROBE] });
-  try {
-    const [id] = await e2e.findWindows(home.env);
-    await app.waitFor(/^loaded /);
-    return { app, id };
-  } catch (e) {
-    app.kill();
-    throw e;
-  }
-}
-
-// Writes `line` and resolves with everything the program answers before it hangs up.
-function knock(socketPath, line) {
-  return new Promise((resolve, reject) => {
-    let reply = '';
-    const socket = net.connect(socketPath, () => socket.write(line));
-    socket.on('data', (d) => (reply += d));
-    socket.on('end', () => resolve(reply));
-    socket.on('error', reject);
-  });
+  return e2e.untilLoaded(new e2e.App('nohup', home.env, { args: [e2e.PROBE] }), home);
 }
 
 describe('from a terminal and a session', () => {
@@ -59,7 +40,7 @@ describe('from a terminal and a session', () => {
           process.kill(app.proc.pid, 'SIGHUP');
           process.kill(program, 'SIGHUP');
           // A knock answered after the hangups: the window's loop has run past them.
-          assert.equal(await knock(join(home.app, 'webview.sock'), 'present\n'), 'ok\n');
+          assert.equal(await e2e.knock(join(home.app, 'webview.sock'), 'present\n'), 'ok\n');
           assert.deepEqual(await e2e.findWindows(home.env), [id]);
           assert.equal(app.status, undefined);
           await e2e.closeWindow(home.env, id);
@@ -114,7 +95,7 @@ describe('from a terminal and a session', () => {
             }),
           );
         const started = Date.now();
-        assert.equal(await knock(socketPath, 'present\n'), 'ok\n');
+        assert.equal(await e2e.knock(socketPath, 'present\n'), 'ok\n');
         const took = Date.now() - started;
         assert.ok(took < 1000, `the knock took ${took} ms`);
         await app.waitFor(/^presented$/);

@@ -10,7 +10,12 @@ import { findWindows, startDisplay, untilNoWindow } from './x.mjs';
 // that fails leaves nothing running.
 export async function startLoaded(home, options) {
   await untilNoWindow(home.env);
-  const app = App.probe(home, options);
+  return untilLoaded(App.probe(home, options), home);
+}
+
+// Waits for the window of `app`, a probe build started on `home` (however it was started),
+// and its loaded page; resolves to { app, id }. An app that does not get there is ended.
+export async function untilLoaded(app, home) {
   try {
     const ids = await findWindows(home.env);
     if (ids.length !== 1) throw new Error(`expected one window "${TITLE}", found ${ids.length}`);

@@ -1,6 +1,7 @@
 // The program under test, started as a child process: its output lines, its exit, and
 // with the probe build a channel that runs script in its page.
 import { spawn } from 'node:child_process';
+import net from 'node:net';
 import { descendants, untilGone } from './proc.mjs';
 import { WAIT_MS } from './until.mjs';
 
@@ -8,6 +9,18 @@ export const BIN = process.env.TALLIMORE_BIN;
 export const PROBE = process.env.TALLIMORE_PROBE;
 export const TITLE = process.env.TALLIMORE_APP_NAME;
 export const APP_ID = process.env.TALLIMORE_APP_ID;
+
+// Writes `line` to the running program's socket and resolves with everything it answers
+// before it hangs up: "ok" to exactly "present" or "present <token>", nothing to any other.
+export function knock(socketPath, line) {
+  return new Promise((resolve, reject) => {
+    let reply = '';
+    const socket = net.connect(socketPath, () => socket.write(line));
+    socket.on('data', (d) => (reply += d));
+    socket.on('end', () => resolve(reply));
+    socket.on('error', reject);
+  });
+}
 
 // The program under test (or a helper program, with `args`). Output lines are kept;
 // waitFor finds them, also ones that arrived earlier. With the probe build, evaluate()
