@@ -162,6 +162,8 @@ const CASES = [
   },
 ];
 
+// Types `text` into a field; resolves once the page has also run the task it queues after a
+// key: a key the field refuses whole fires no "input", and is only noted in that task.
 async function type(page, selector, text) {
   if (selector.startsWith('#start') || selector.startsWith('#end')) {
     await page.focus(selector);
@@ -169,6 +171,7 @@ async function type(page, selector, text) {
   } else {
     await typeInto(page, selector, text);
   }
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
 }
 
 describe('marks under fields', () => {
