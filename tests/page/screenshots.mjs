@@ -1,22 +1,67 @@
 // Takes screenshots of the page for a person to look at (not a test):
 //   node tests/page/screenshots.mjs <output folder>
 // light.png and dark.png at 1120x860, narrow.png at 800 px (full page), reading.png (a meter in
-// reading mode, rates open, full page) and print.png (print media, A4 width, full page).
+// reading mode, rates open, full page), print.png (print media, A4 width, full page),
+// marks-light.png and marks-dark.png (three doubtful entries, typed), and extras-light.png,
+// extras-dark.png and extras-narrow.png (stored entries, a billed total and a split among two
+// people, full page).
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser, openPage } from './browser.mjs';
+import { reloadWhenStored } from './card.mjs';
 
+// Three doubtful entries typed as a person types them: a decimal comma, water read off a kL
+// register and a two-digit year (in the other period: over a period in doubt a daily figure
+// says nothing).
+async function threeMarks(page) {
+  for (const [selector, text] of [
+    ['#elec', '203,5'],
+    ['#cw', '13.595'],
+    ['#startG', '092426'],
+  ]) {
+    if (!selector.startsWith('#start')) await page.fill(selector, '');
+    await page.click(selector);
+    await page.keyboard.type(text);
+  }
+}
+
+// The new parts in use: entries stored by an earlier visit (the two actions show), a billed
+// total and a split between a person present all along and one who left halfway. Scrolled back
+// to the top, where a full-page shot shows the sticky summary in its place.
+async function extras(page) {
+  await page.fill('#elec', '240');
+  await reloadWhenStored(page);
+  await page.fill('#billed', '120.50');
+  await page.click('details.split > summary');
+  for (const [name, days] of [
+    ['Ana', null],
+    ['Ben', 16],
+  ]) {
+    await page.click('#addPerson');
+    const row = page.locator('.person').last();
+    await row.getByLabel('Name').fill(name);
+    if (days === null) continue;
+    for (const caption of ['Electricity days', 'Gas days']) {
+      const cell = row.locator('.present', { hasText: caption });
+      await cell.getByRole('checkbox', { name: 'all' }).uncheck();
+      await cell.getByLabel(caption).fill(String(days));
+    }
+  }
+  await page.evaluate(() => window.scrollTo(0, 0));
+}
+
+const WINDOW = { width: 1120, height: 860 };
 const out = path.resolve(process.argv[2] || 'build/screenshots');
 await mkdir(out, { recursive: true });
 const browser = await launchBrowser();
 try {
   const shots = [
-    ['light', { viewport: { width: 1120, height: 860 }, colorScheme: 'light' }, null, false],
-    ['dark', { viewport: { width: 1120, height: 860 }, colorScheme: 'dark' }, null, false],
+    ['light', { viewport: WINDOW, colorScheme: 'light' }, null, false],
+    ['dark', { viewport: WINDOW, colorScheme: 'dark' }, null, false],
     ['narrow', { viewport: { width: 800, height: 860 } }, null, true],
     [
       'reading',
-      { viewport: { width: 1120, height: 860 } },
+      { viewport: WINDOW },
       async (page) => {
         await page.click('.toggle[data-m="elec"]');
         await page.click('details > summary');
@@ -33,6 +78,11 @@ try {
       },
       true,
     ],
+    ['marks-light', { viewport: WINDOW, colorScheme: 'light' }, threeMarks, false],
+    ['marks-dark', { viewport: WINDOW, colorScheme: 'dark' }, threeMarks, false],
+    ['extras-light', { viewport: WINDOW, colorScheme: 'light' }, extras, true],
+    ['extras-dark', { viewport: WINDOW, colorScheme: 'dark' }, extras, true],
+    ['extras-narrow', { viewport: { width: 360, height: 860 } }, extras, true],
   ];
   for (const [name, contextOptions, prepare, fullPage] of shots) {
     const { context, page } = await openPage(browser, { context: contextOptions });
