@@ -178,3 +178,25 @@ export async function reloadWhenStored(page) {
     await other.close();
   }
 }
+
+export async function openSplit(page) {
+  if (!(await page.$eval('details.split', (d) => d.open)))
+    await page.click('details.split > summary');
+}
+
+/** Adds a person; days per period: a number of days present, or 'all'. */
+export async function addPerson(page, name, { E = 'all', G = 'all' } = {}) {
+  await openSplit(page);
+  await page.click('#addPerson');
+  const row = page.locator('.person').last();
+  await row.getByLabel('Name').fill(name);
+  for (const [caption, days] of [
+    ['Electricity days', E],
+    ['Gas days', G],
+  ]) {
+    if (days === 'all') continue;
+    const cell = row.locator('.present', { hasText: caption });
+    await cell.getByRole('checkbox', { name: 'all' }).uncheck();
+    await cell.getByLabel(caption).fill(String(days));
+  }
+}

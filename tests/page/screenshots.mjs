@@ -8,7 +8,7 @@
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser, openPage } from './browser.mjs';
-import { reloadWhenStored } from './card.mjs';
+import { addPerson, reloadWhenStored } from './card.mjs';
 
 // Three doubtful entries typed as a person types them: a decimal comma, water read off a kL
 // register and a two-digit year (in the other period: over a period in doubt a daily figure
@@ -32,21 +32,8 @@ async function extras(page) {
   await page.fill('#elec', '240');
   await reloadWhenStored(page);
   await page.fill('#billed', '120.50');
-  await page.click('details.split > summary');
-  for (const [name, days] of [
-    ['Ana', null],
-    ['Ben', 16],
-  ]) {
-    await page.click('#addPerson');
-    const row = page.locator('.person').last();
-    await row.getByLabel('Name').fill(name);
-    if (days === null) continue;
-    for (const caption of ['Electricity days', 'Gas days']) {
-      const cell = row.locator('.present', { hasText: caption });
-      await cell.getByRole('checkbox', { name: 'all' }).uncheck();
-      await cell.getByLabel(caption).fill(String(days));
-    }
-  }
+  await addPerson(page, 'Ana');
+  await addPerson(page, 'Ben', { E: 16, G: 16 });
   await page.evaluate(() => window.scrollTo(0, 0));
 }
 

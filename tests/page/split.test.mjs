@@ -3,7 +3,14 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
-import { assertBreakdownMatchesCard, readCard, setField, visibleText } from './card.mjs';
+import {
+  addPerson,
+  assertBreakdownMatchesCard,
+  openSplit,
+  readCard,
+  setField,
+  visibleText,
+} from './card.mjs';
 
 const { withPage } = pageSuite();
 
@@ -76,28 +83,6 @@ function oracle(usage, people) {
 // ---- Page ------------------------------------------------------------------
 
 const SHIPPED_USAGE = { kwh: 203, cw: 3650, hw: 0 };
-
-async function openSplit(page) {
-  if (!(await page.$eval('details.split', (d) => d.open)))
-    await page.click('details.split > summary');
-}
-
-/** Adds a person; days per period: a number of days present, or 'all'. */
-async function addPerson(page, name, { E = 'all', G = 'all' } = {}) {
-  await openSplit(page);
-  await page.click('#addPerson');
-  const row = page.locator('.person').last();
-  await row.getByLabel('Name').fill(name);
-  for (const [caption, days] of [
-    ['Electricity days', E],
-    ['Gas days', G],
-  ]) {
-    if (days === 'all') continue;
-    const cell = row.locator('.present', { hasText: caption });
-    await cell.getByRole('checkbox', { name: 'all' }).uncheck();
-    await cell.getByLabel(caption).fill(String(days));
-  }
-}
 
 /**
  * The same as addPerson for several people at once, through the page's own handlers
