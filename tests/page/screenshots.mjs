@@ -8,21 +8,16 @@
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser, openPage } from './browser.mjs';
-import { addPerson, reloadWhenStored } from './card.mjs';
+import { addPerson, reloadWhenStored, typeInto } from './card.mjs';
 
 // Three doubtful entries typed as a person types them: a decimal comma, water read off a kL
 // register and a two-digit year (in the other period: over a period in doubt a daily figure
 // says nothing).
 async function threeMarks(page) {
-  for (const [selector, text] of [
-    ['#elec', '203,5'],
-    ['#cw', '13.595'],
-    ['#startG', '092426'],
-  ]) {
-    if (!selector.startsWith('#start')) await page.fill(selector, '');
-    await page.click(selector);
-    await page.keyboard.type(text);
-  }
+  await typeInto(page, '#elec', '203,5');
+  await typeInto(page, '#cw', '13.595');
+  await page.focus('#startG');
+  await page.keyboard.type('092426');
 }
 
 // The new parts in use: entries stored by an earlier visit (the two actions show), a billed
