@@ -1,0 +1,90 @@
+// What a number field kept of the text typed or pasted into it: the engine drops what it
+// cannot read, and the marks say so.
+
+// What a number field left out of the typing that made its present text: field to
+// { chars, value }, value being the field's value once it had left them out.
+const leftOut = new WeakMap();
+let pendingInsert = null;
+
+const isNumberField = (node) => node instanceof HTMLInputElement && node.type === 'number';
+// An edit in a rate field: that rate's notes are drawn again with the next draw.
+const noteRateEdit = (node) => {
+  if (isNumberField(node) && node.hasAttribute('data-k')) staleRateNotes.add(node.dataset.k);
+};
+
+// "beforeinput" carries what was typed or pasted. A pasted text's outer blanks are copy
+// noise, not part of the entry.
+function noteInsertion(event) {
+  const field = event.target;
+  if (!isNumberField(field) || !event.inputType.startsWith('insert')) return;
+  const data = (event.data ?? event.dataTransfer?.getData('text/plain') ?? '').normalize('NFKC');
+  const pending = {
+    field,
+    before: field.value,
+    typed: event.inputType === 'insertText' ? data : data.trim(),
+  };
+  refusedWhole();
+  pendingInsert = pending;
+  // A typed key that the field refuses whole fires no "input" at all: known once the
+  // next key comes or the key's task is over.
+  setTimeout(() => {
+    if (pendingInsert === pending && refusedWhole()) calc();
+  }, 0);
+}
+
+function refusedWhole() {
+  const pending = pendingInsert;
+  if (pending === null) return false;
+  pendingInsert = null;
+  settleInsertion(pending, '');
+  noteRateEdit(pending.field);
+  return true;
+}
+
+// "input" carries what the field kept; it runs before the page's own handlers. Any other
+// edit (deleting, stepping, undoing) starts the field afresh.
+function noteKept(event) {
+  const field = event.target;
+  noteRateEdit(field);
+  const pending = pendingInsert;
+  if (pending === null || pending.field !== field) {
+    leftOut.delete(field);
+    return;
+  }
+  pendingInsert = null;
+  settleInsertion(pending, (event.data ?? '').normalize('NFKC'));
+}
+
+// The characters left out add up while each insertion only adds to the text; one that
+// replaced a selection (the value is shorter than before plus what was kept) starts afresh.
+function settleInsertion(pending, kept) {
+  const { field, before } = pending;
+  const earlier = leftOut.get(field);
+  const adds =
+    earlier !== undefined &&
+    earlier.value === before &&
+    field.value.length === before.length + kept.length;
+  const chars = (adds ? earlier.chars : '') + charsLeftOut(pending.typed, kept);
+  if (chars === '') leftOut.delete(field);
+  else leftOut.set(field, { chars, value: field.value });
+}
+
+// A record is stale once the script has written the field (Clear, reading mode).
+function leftOutOf(field) {
+  const record = leftOut.get(field);
+  if (record === undefined) return '';
+  if (record.value === field.value) return record.chars;
+  leftOut.delete(field);
+  return '';
+}
+
+// Bad input always reads as an empty value, so the validity is asked only then.
+function entryOf(field) {
+  const text = field.value;
+  return { text, bad: text === '' && field.validity.badInput, leftOut: leftOutOf(field) };
+}
+
+function watchNumberFields() {
+  document.addEventListener('beforeinput', noteInsertion, true);
+  document.addEventListener('input', noteKept, true);
+}
