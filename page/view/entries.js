@@ -43,7 +43,7 @@ function applyEntries(entries) {
       document.querySelector(`.toggle[data-m="${key}"]`).click();
   }
   for (const id of ENTRY_FIELDS) $(id).value = entries.fields[id];
-  $('people').replaceChildren(...entries.people.map(personRow));
+  setPeople(entries.people, entries.peopleLeftOut);
   calc();
 }
 
