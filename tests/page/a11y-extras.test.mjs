@@ -35,7 +35,9 @@ async function useEverything(page) {
   await page.click('details.split > summary');
   await page.click('#addPerson');
   await page.click('#addPerson');
-  await page.getByRole('group', { name: 'Person 2' }).getByRole('checkbox').first().uncheck();
+  const second = page.getByRole('group', { name: 'Person 2' });
+  await second.getByRole('checkbox').first().uncheck();
+  await second.getByLabel('Counts as').selectOption('2');
   await page.fill('#billed', '112.36');
 }
 
@@ -119,7 +121,17 @@ describe('the new parts in use', () => {
         'restoreEntries',
         'nextPeriod',
         ...['Person 1', 'Person 2'].flatMap((p) =>
-          ['Name', 'all', 'Electricity days', 'all', 'Gas days', 'Remove'].map((c) => `${p}: ${c}`),
+          [
+            'Name',
+            'Counts as',
+            'Moved in',
+            'Moved out',
+            'all',
+            'Electricity days',
+            'all',
+            'Gas days',
+            'Remove',
+          ].map((c) => `${p}: ${c}`),
         ),
         'addPerson',
         'billed',
