@@ -155,8 +155,8 @@ function personMarks(person, typed, days) {
 
 // The line under "Add person": the limit once it is reached, and what a restore left out.
 function peopleLimitText(count, leftOut) {
-  const most = `A bill is shared by ${MAX_PEOPLE} people at most`;
+  const most = `bill is shared by ${MAX_PEOPLE} people at most`;
   if (leftOut > 0)
-    return `Restored the first ${count} of the ${count + leftOut} people stored: ${most}.`;
-  return count >= MAX_PEOPLE ? `${most}: remove one to add another.` : '';
+    return `Restored the first ${count} of the ${count + leftOut} people stored: a ${most}.`;
+  return count >= MAX_PEOPLE ? `A ${most}: remove one to add another.` : '';
 }

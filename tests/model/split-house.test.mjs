@@ -370,7 +370,7 @@ describe('the people limit and the stored people', () => {
     );
     assert.equal(
       M.peopleLimitText(M.MAX_PEOPLE, 3),
-      'Restored the first 12 of the 15 people stored: A bill is shared by 12 people at most.',
+      'Restored the first 12 of the 15 people stored: a bill is shared by 12 people at most.',
     );
   });
 

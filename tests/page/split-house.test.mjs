@@ -10,7 +10,7 @@ const { withPage } = pageSuite();
 
 const KEY = 'ostrelle-entries';
 const LIMIT = 12;
-const LIMIT_TEXT = 'A bill is shared by 12 people at most';
+const LIMIT_TEXT = 'bill is shared by 12 people at most';
 
 const person = (page, n) => page.getByRole('group', { name: `Person ${n}`, exact: true });
 
@@ -109,7 +109,7 @@ describe('the people limit', () => {
         people: LIMIT,
         disabled: true,
         describedBy: 'peopleLimit',
-        line: `${LIMIT_TEXT}: remove one to add another.`,
+        line: `A ${LIMIT_TEXT}: remove one to add another.`,
       };
       assert.deepEqual(await limitState(page), full);
       await page.evaluate(() => document.getElementById('addPerson').click());
@@ -137,7 +137,7 @@ describe('the people limit', () => {
       await page.click('#restoreEntries');
       assert.equal((await readCard(page)).breakdown, before);
       await openSplit(page);
-      assert.equal((await limitState(page)).line, `${LIMIT_TEXT}: remove one to add another.`);
+      assert.equal((await limitState(page)).line, `A ${LIMIT_TEXT}: remove one to add another.`);
       assert.equal(await person(page, 1).getByLabel('Moved in').inputValue(), '2026-10-05');
 
       // A stored list longer than the limit (from an earlier version, say).
@@ -152,7 +152,7 @@ describe('the people limit', () => {
         people: LIMIT,
         disabled: true,
         describedBy: 'peopleLimit',
-        line: `Restored the first 12 of the 15 people stored: ${LIMIT_TEXT}.`,
+        line: `Restored the first 12 of the 15 people stored: a ${LIMIT_TEXT}.`,
       });
       assert.equal(
         await page.$eval('details.split', (d) => d.open),
