@@ -93,6 +93,38 @@ describe('moved in and out by date', () => {
   });
 });
 
+describe('by keyboard alone', () => {
+  test('from the name: counts as by its key, then the move dates typed in turn', async () => {
+    await withPage(async ({ page }) => {
+      await addPerson(page, 'Dev & Eli');
+      const row = person(page, 1);
+      const focused = () =>
+        page.evaluate(() => document.activeElement.labels?.[0]?.textContent ?? null);
+      assert.equal(await focused(), 'Name', 'a new person starts at the name');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'Counts as');
+      await page.keyboard.press('2');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'Moved in');
+      await page.keyboard.type('10052026');
+      // Tab steps through the date's own parts (month, day, year) before it leaves.
+      for (let parts = 3; parts > 0 && (await focused()) === 'Moved in'; parts--)
+        await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'Moved out');
+      await page.keyboard.type('10202026');
+      assert.deepEqual(
+        [
+          await row.getByLabel('Counts as').inputValue(),
+          await row.getByLabel('Moved in').inputValue(),
+          await row.getByLabel('Moved out').inputValue(),
+        ],
+        ['2', '2026-10-05', '2026-10-20'],
+      );
+      assert.deepEqual(await shareDetails(page), ['electricity 15 days, gas 15 days, counts as 2']);
+    });
+  });
+});
+
 describe('the people limit', () => {
   test('the add button stops at the limit and says why; a remove frees it', async () => {
     await withPage(async ({ page }) => {
