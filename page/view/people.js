@@ -115,6 +115,17 @@ const peopleEntries = () => [...$('people').children].map(personEntry);
 
 const markId = (field) => field.id + '-mark';
 
+// The box under a row's day fields that holds their marks, each in its own field's column;
+// made with the first such mark, so that the fields stay level beside a mark.
+function dayMarks(row) {
+  const parts = rowParts.get(row);
+  if (parts.dayMarks === undefined) {
+    parts.dayMarks = el('div', 'day-marks');
+    parts.present.G.cell.after(parts.dayMarks);
+  }
+  return parts.dayMarks;
+}
+
 // A row's marks: under the move-out date (describing both dates) and under each period's
 // typed days.
 function drawPersonMarks(row, person, days) {
@@ -128,8 +139,15 @@ function drawPersonMarks(row, person, days) {
   drawNote(markId(moveOut), 'mark', marks.moveOut, markUnder(moveOut, [moveIn, moveOut]));
   for (const period of ['E', 'G']) {
     const { field } = present[period];
-    drawNote(markId(field), 'mark', marks[period], markUnder(field, [field]));
+    drawNote(markId(field), 'mark of-' + period, marks[period], () => ({
+      place: (note) => dayMarks(row).append(note),
+      fields: [field],
+      invalid: true,
+    }));
   }
+  const box = rowParts.get(row).dayMarks;
+  const none = marks.E === '' && marks.G === '';
+  if (box !== undefined && box.hidden !== none) box.hidden = none;
 }
 
 // The add button stops at the limit, described by the line that says why.
