@@ -129,7 +129,8 @@ function dayMarks(row) {
 // A row's marks: under the move-out date (describing both dates) and under each period's
 // typed days.
 function drawPersonMarks(row, person, days) {
-  const { moveIn, moveOut, present } = rowParts.get(row);
+  const parts = rowParts.get(row);
+  const { moveIn, moveOut, present } = parts;
   const typed = {};
   for (const period of ['E', 'G']) {
     const { field, box } = present[period];
@@ -145,9 +146,8 @@ function drawPersonMarks(row, person, days) {
       invalid: true,
     }));
   }
-  const box = rowParts.get(row).dayMarks;
   const none = marks.E === '' && marks.G === '';
-  if (box !== undefined && box.hidden !== none) box.hidden = none;
+  if (parts.dayMarks !== undefined && parts.dayMarks.hidden !== none) parts.dayMarks.hidden = none;
 }
 
 // The add button stops at the limit, described by the line that says why.
