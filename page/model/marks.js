@@ -27,9 +27,17 @@ function charsLeftOut(typed, kept) {
   return at === kept.length ? left : '';
 }
 
-function leftOutReasons(chars) {
+// The reasons for what was left out; `typed` is the whole typed text, where known.
+function leftOutReasons(chars, typed) {
   const reasons = [];
-  if (chars.includes(',')) reasons.push('a comma is not a decimal point here');
+  if (chars.includes(',')) {
+    const thousands = typed !== null && THOUSANDS.test(withoutNoise(typed));
+    reasons.push(
+      thousands
+        ? 'the comma is read as a thousands separator'
+        : 'a comma is not a decimal point here',
+    );
+  }
   if (chars.includes('.')) reasons.push('a second point was left out');
   if (/\s/.test(chars)) reasons.push('blanks were left out');
   const others = [...new Set(chars.replace(/[,.\s]/g, ''))].join('');
@@ -43,7 +51,7 @@ function leftOutReasons(chars) {
 function entryMark(entry) {
   if (entry.bad) return NOT_A_NUMBER;
   if (entry.leftOut !== '')
-    return `${toNumber(entry.text)} is used; ${leftOutReasons(entry.leftOut)}.`;
+    return `${toNumber(entry.text)} is used; ${leftOutReasons(entry.leftOut, entry.typed ?? null)}.`;
   return '';
 }
 
@@ -104,4 +112,11 @@ const wasNote = (value, invoice) => (Object.is(value, invoice) ? '' : `Invoice: 
 function editedRatesNote(count) {
   if (count === 0) return '';
   return `Estimated with ${count} edited rate${count === 1 ? '' : 's'}, not the invoice's.`;
+}
+
+// The edited rates as the printout lists them beside the bill.
+function editedRatesList(edited) {
+  if (edited.length === 0) return '';
+  const each = edited.map((r) => `${r.label} ${r.v} ${r.unit}`);
+  return `Edited rates: ${each.join('; ')}.`;
 }

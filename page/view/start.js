@@ -14,6 +14,8 @@ $('addPerson').addEventListener('click', addPerson);
 $('people').addEventListener('input', onPeopleInput);
 $('people').addEventListener('change', onPeopleInput);
 watchNumberFields();
+showPrintDate();
+window.addEventListener('beforeprint', showPrintDate);
 buildRates();
 redraw();
 announceNow();
