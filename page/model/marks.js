@@ -45,11 +45,23 @@ function leftOutReasons(chars, typed) {
   return reasons.join('; ');
 }
 
+// Why a text the engine could not read at all, which could mean a number, is none.
+function badReason(typed) {
+  if (!typed.includes(',')) return 'only digits and a point make a number here';
+  return THOUSANDS.test(withoutNoise(typed))
+    ? 'commas are not read as thousands separators here'
+    : 'a comma is not a decimal point here';
+}
+
 // An entry: the field's text as the engine gives it (`text`), whether the engine reports
 // it as bad input (`bad`), and what the engine left out of the typing that made it
-// (`leftOut`).
+// (`leftOut`), and the whole typed text where the engine did not take it as it was and it is
+// known (`typed`, else null).
 function entryMark(entry) {
-  if (entry.bad) return NOT_A_NUMBER;
+  if (entry.bad) {
+    const meant = entry.typed !== null && typedMeanings(entry.typed, 'usage').length > 0;
+    return meant ? `Not a number: this counts as 0; ${badReason(entry.typed)}.` : NOT_A_NUMBER;
+  }
   if (entry.leftOut !== '')
     return `${toNumber(entry.text)} is used; ${leftOutReasons(entry.leftOut, entry.typed ?? null)}.`;
   return '';

@@ -13,12 +13,36 @@ const noteRateEdit = (node) => {
   if (isNumberField(node) && node.hasAttribute('data-k')) staleRateNotes.add(node.dataset.k);
 };
 
+// The text of a field that holds what its engine cannot read (WebKitGTK keeps the text and
+// gives an empty value): rebuilt from what is typed or pasted at its end, as far as that
+// can be followed; no text where it cannot.
+const heldTexts = new WeakMap();
+
+function followHeldText(event, data) {
+  const field = event.target;
+  const unread = field.value === '' && field.validity.badInput;
+  const held = unread ? heldTexts.get(field) : field.value;
+  let next;
+  if (event.inputType === 'insertText' && held !== undefined) next = held + data;
+  else if (event.inputType === 'insertFromPaste' && (held === '' || held === undefined))
+    next = data.trim();
+  else if (event.inputType === 'deleteContentBackward' && held !== undefined)
+    next = held.slice(0, -1);
+  if (next === undefined) heldTexts.delete(field);
+  else heldTexts.set(field, next);
+}
+
+// The text an unreadable field holds, where it is known.
+const heldTextOf = (field) => heldTexts.get(field) ?? null;
+
 // "beforeinput" carries what was typed or pasted. A pasted text's outer blanks are copy
 // noise, not part of the entry.
 function noteInsertion(event) {
   const field = event.target;
-  if (!isNumberField(field) || !event.inputType.startsWith('insert')) return;
+  if (!isNumberField(field)) return;
   const data = (event.data ?? event.dataTransfer?.getData('text/plain') ?? '').normalize('NFKC');
+  followHeldText(event, data);
+  if (!event.inputType.startsWith('insert')) return;
   const pending = {
     field,
     before: field.value,
@@ -93,11 +117,12 @@ function leftOutOf(field) {
 function entryOf(field) {
   const text = field.value;
   const record = leftOutOf(field);
+  const bad = text === '' && field.validity.badInput;
   return {
     text,
-    bad: text === '' && field.validity.badInput,
+    bad,
     leftOut: record?.chars ?? '',
-    typed: record?.typed ?? null,
+    typed: bad ? heldTextOf(field) : (record?.typed ?? null),
   };
 }
 

@@ -14,6 +14,7 @@ $('addPerson').addEventListener('click', addPerson);
 $('people').addEventListener('input', onPeopleInput);
 $('people').addEventListener('change', onPeopleInput);
 watchNumberFields();
+watchDateFields();
 showPrintDate();
 window.addEventListener('beforeprint', showPrintDate);
 buildRates();

@@ -63,6 +63,21 @@ describe('what a typed text could mean', () => {
       M.entryMark(entry('2035', null)),
       '2035 is used; a comma is not a decimal point here.',
     );
+    // An engine that keeps the text and reads nothing (WebKitGTK): the text says why.
+    const unread = (typed) => ({ text: '', bad: true, leftOut: '', typed });
+    const NAN = 'Not a number: this counts as 0.';
+    const table = [
+      ['203,5', 'Not a number: this counts as 0; a comma is not a decimal point here.'],
+      [
+        '87,047',
+        'Not a number: this counts as 0; commas are not read as thousands separators here.',
+      ],
+      ['12 kWh', 'Not a number: this counts as 0; only digits and a point make a number here.'],
+      ['1e400', NAN],
+      ['-', NAN],
+      [null, NAN],
+    ];
+    for (const [typed, want] of table) assert.equal(M.entryMark(unread(typed)), want, typed);
     assert.equal(M.doubtLead(1), 'Includes a doubtful entry: ');
     assert.equal(M.doubtLead(2), 'Includes 2 doubtful entries: ');
   });
