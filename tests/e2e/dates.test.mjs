@@ -1,8 +1,8 @@
 // Dates typed into the real program (WebKitGTK) as a person types them: a click on a part
 // of a date field, then digits with or without separators, or all eight in a row. The
 // engine's calendar must not take the keys, and the field must move on from a part once
-// its digits are in, as Chromium's does. Under an Australian locale the fields read
-// day first.
+// its digits are in, as Chromium's does. Under an Australian locale, or with LANGUAGE
+// naming one, the fields read day first.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
@@ -91,6 +91,24 @@ describe('dates typed after a click in the Linux program', () => {
       await e2e.closeWindow(home.env, id);
       assert.equal((await app.exit()).code, 0);
     });
+  });
+
+  // Where the locale has not been generated, the engine still has its languages from the
+  // environment (here LANGUAGE, which the C library ignores under the C locale).
+  it('read day first with LANGUAGE=en_AU under the C locale', async () => {
+    const home = e2e.tempHome(shared.display.display, { name: 'language' });
+    try {
+      home.env.LANGUAGE = 'en_AU';
+      await e2e.withProgram(home, async (app, id) => {
+        assert.equal(await app.evaluate('return navigator.language'), 'en-AU');
+        await clickAndType(app, home.env, id, 0, ['28102026']);
+        await untilValue(app, '2026-10-28', 'eight digits in a row');
+        await e2e.closeWindow(home.env, id);
+        assert.equal((await app.exit()).code, 0);
+      });
+    } finally {
+      await home.remove();
+    }
   });
 
   // The locale is built into the test's own folder: nothing on the machine changes.
