@@ -58,12 +58,13 @@ function badReason(typed) {
 // (`leftOut`), and the whole typed text where the engine did not take it as it was and it is
 // known (`typed`, else null).
 function entryMark(entry) {
+  const typed = entry.typed ?? null;
   if (entry.bad) {
-    const meant = entry.typed !== null && typedMeanings(entry.typed, 'usage').length > 0;
-    return meant ? `Not a number: this counts as 0; ${badReason(entry.typed)}.` : NOT_A_NUMBER;
+    const meant = typed !== null && typedMeanings(typed, 'usage').length > 0;
+    return meant ? `Not a number: this counts as 0; ${badReason(typed)}.` : NOT_A_NUMBER;
   }
   if (entry.leftOut !== '')
-    return `${toNumber(entry.text)} is used; ${leftOutReasons(entry.leftOut, entry.typed ?? null)}.`;
+    return `${toNumber(entry.text)} is used; ${leftOutReasons(entry.leftOut, typed)}.`;
   return '';
 }
 
