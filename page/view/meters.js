@@ -2,7 +2,7 @@
 
 function syncReadings(key) {
   if (!$('m-' + key).classList.contains('reading-mode')) return;
-  $(key).value = String(Math.max(0, num(key + '-cur') - num(key + '-prev')));
+  $(key).value = String(readingsUsage($(key + '-prev').value, $(key + '-cur').value));
 }
 
 function toggleMeter(event) {
