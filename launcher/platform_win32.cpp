@@ -199,8 +199,8 @@ class Account {
 public:
   Account() {
     DWORD size = sizeof administrators_;
-    if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators_, &size))
-      return;
+    const bool knowsGroup =
+        ::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators_, &size) != 0;
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
       return;
@@ -208,7 +208,7 @@ public:
     owner_ = tokenInformation(token, TokenOwner);
     // A member started without elevation holds the group too, for denying only.
     const std::vector<unsigned char> groups = tokenInformation(token, TokenGroups);
-    if (!groups.empty()) {
+    if (knowsGroup && !groups.empty()) {
       const auto *const list = reinterpret_cast<const TOKEN_GROUPS *>(groups.data());
       for (DWORD i = 0; i < list->GroupCount; ++i)
         inAdministrators_ =
