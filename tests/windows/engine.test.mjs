@@ -13,6 +13,7 @@ import {
   SCREEN,
   SHIPPED_EXE,
   STANDIN,
+  WINEPREFIX,
   closeWithAltF4,
   dismissMessage,
   endLeftovers,
@@ -800,6 +801,29 @@ describe('one program per profile', () => {
     assert.deepEqual(await logLines(other), []);
     assert.equal((await windowsNamed(suite.screen.display, 'Tallimore')).length, 1);
     assert.equal(await closeWithAltF4(suite.screen.display, first), 0);
+  });
+
+  test('a start while a copy with other rights holds the profile says so, then status 0', async () => {
+    // The guard held as an elevated copy holds it for a start without elevation: one
+    // that this start may not open. No window answers.
+    const setup = await setUp('other-rights');
+    const other = { ...setup, local: path.join(setup.folder, 'local') };
+    const guardLog = path.join(setup.folder, 'guard.log');
+    startProgram({
+      display: suite.screen.display,
+      exe: path.join(WINEPREFIX, 'drive_c', 'windows', 'system32', 'rundll32.exe'),
+      args: [`${winPath(STANDIN)},HoldProfileGuard`, `${winPath(other.local)}\\Tallimore\\webview`],
+      env: { TALLIMORE_STANDIN_LOG: winPath(guardLog) },
+    });
+    await waitFor('the guard held', async () => / held$/m.test(await readText(guardLog)));
+    const program = start(other);
+    assert.equal(
+      await dismissMessage(suite.screen.display, program),
+      'Tallimore is already running with other rights (for example, started with "Run as ' +
+        'administrator"). Close that window, then start Tallimore again.',
+    );
+    assert.equal(await exitStatus(program), 0);
+    assert.deepEqual(await logLines(other), [], 'it never reached the engine');
   });
 
   test('two starts at once give one window', async () => {

@@ -50,6 +50,9 @@
 //                               registry and tells the host window, as Settings does
 //   TALLIMORE_STANDIN_SHRINK    sizes the host window to 100 x 100, as far as the host
 //                               lets it, as a user's drag on its frame would
+// Run through rundll32, its HoldProfileGuard holds a profile's guard as a copy of the
+// program with other rights does.
+#include "win32/instance_key.hpp"
 #include "win32/webview2.hpp"
 
 #include <algorithm>
@@ -856,6 +859,25 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   GetModuleFileNameW(self, path, MAX_PATH);
   log("runtime " + utf8(path));
   return start(handler);
+}
+
+// rundll32 WebView2Loader.dll,HoldProfileGuard <profile folder>: holds the program's guard
+// of that profile as a copy running with other rights holds it (here: one that lets no
+// one else open it), until the process is ended.
+extern "C" __declspec(dllexport) void CALLBACK
+    HoldProfileGuardW(HWND, HINSTANCE, LPWSTR folder, int) {
+  ACL nobody;
+  InitializeAcl(&nobody, sizeof nobody, ACL_REVISION);
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, &nobody, FALSE);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  const std::wstring name =
+      tallimore::win32::instanceObjectName(tallimore::win32::profileKey(folder));
+  const HANDLE guard = CreateMutexW(&attributes, FALSE, name.c_str());
+  log("guard " + utf8(name) + (guard != nullptr ? " held" : " not made"));
+  for (;;)
+    WaitForSingleObject(GetCurrentProcess(), INFINITE); // until ended from outside
 }
 
 // The exports must have the types the SDK and the program give them.
