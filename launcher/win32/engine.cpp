@@ -187,21 +187,23 @@ bool signedByMicrosoft(const std::wstring &path, HANDLE file) {
 }
 
 // A function exported by the library at the full path `path`, loading it if needed; with
-// `mustBeMicrosofts`, only if the file is signed by Microsoft. The file is held open
-// against writing, renaming and deleting from the check until it is loaded.
+// `mustBeMicrosofts`, only if the file is signed by Microsoft, and then the file is held
+// open against writing, renaming and deleting from the check until it is loaded.
 template <typename Function>
 Function exportedFunction(const std::wstring &path, const char *name,
                           bool mustBeMicrosofts = false) {
   if (!isFullPath(toUtf8(path), PathStyle::Windows) || !isFile(path))
     return nullptr;
-  const HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (held == INVALID_HANDLE_VALUE)
-    return nullptr;
   HMODULE module = nullptr;
-  if (!mustBeMicrosofts || signedByMicrosoft(path, held))
+  if (!mustBeMicrosofts) {
     module = LoadLibraryExW(path.c_str(), nullptr, librarySearch);
-  CloseHandle(held);
+  } else if (const HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+             held != INVALID_HANDLE_VALUE) {
+    if (signedByMicrosoft(path, held))
+      module = LoadLibraryExW(path.c_str(), nullptr, librarySearch);
+    CloseHandle(held);
+  }
   if (module == nullptr)
     return nullptr;
   const FARPROC address = GetProcAddress(module, name);
