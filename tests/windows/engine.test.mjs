@@ -469,6 +469,11 @@ describe('closing the window while the engine is starting', () => {
   }
 });
 
+/** The first call the stand-in logs when started as the installed runtime, by the own route. */
+const ownRouteStart = (setup) =>
+  'CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=0 ' +
+  `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`;
+
 describe('the installed runtime found through the registry', () => {
   afterEach(async () => {
     await endLeftovers();
@@ -496,11 +501,7 @@ describe('the installed runtime found through the registry', () => {
       if (found) {
         await waitForLine(setup, /^Navigate /);
         const lines = await logLines(setup);
-        assert.equal(
-          lines[0],
-          'CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=0 ' +
-            `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
-        );
+        assert.equal(lines[0], ownRouteStart(setup));
         assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
       } else {
         assert.equal(await dismissMessage(suite.screen.display, program), RUNTIME_MESSAGE);
@@ -903,11 +904,7 @@ describe('the program as shipped, with a WebView2Loader.dll beside it', () => {
     const program = start(setup, '', traced);
     await waitForLine(setup, /^Navigate /);
     const lines = await logLines(setup);
-    assert.equal(
-      lines[0],
-      'CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=0 ' +
-        `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
-    );
+    assert.equal(lines[0], ownRouteStart(setup));
     assert.equal(count(lines, /^CreateCoreWebView2EnvironmentWithOptions /), 0);
     assert.ok(loaded(program, 'x64\\EmbeddedBrowserWebView.dll'), 'the trace names the runtime');
     assert.ok(!loaded(program, LOADER_BESIDE), program.stderr());
