@@ -27,7 +27,7 @@ import { startXvfb } from '../tests/support/xvfb.mjs';
 const run = promisify(execFile);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const MINIMAL = readFileSync(path.join(HERE, 'minimal.html'));
-const PEOPLE = 12;
+export const PEOPLE = 12;
 // A key whose result is not on screen within this long counts as not painted.
 const LIMIT_MS = 2000;
 // After each key the watched pixels must stay the same this long before the next.
@@ -74,8 +74,10 @@ export const PAINT_FIELDS = [
 const MINIMAL_FIELD = { label: 'minimal page', field: '#f', keys: ['1', 'BackSpace'], shows: '#t' };
 
 // Opens the rates and the split, and adds people to it, the first present on 10 of the
-// electricity period's days, so that its days field takes part.
+// electricity period's days, so that its days field takes part. A variant without the
+// split is typed into where it has the fields.
 const SETUP = [
+  "if (!document.getElementById('addPerson')) return 0;",
   "document.querySelectorAll('details.card').forEach((d) => (d.open = true));",
   `for (let i = 0; i < ${PEOPLE}; i++) document.getElementById('addPerson').click();`,
   "document.querySelectorAll('#people .name-field').forEach((f, i) => {",
@@ -171,7 +173,10 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
       const loads = app.count('loaded ');
       writeFileSync(`${file}.next`, bytes);
       renameSync(`${file}.next`, file);
-      await app.evaluate('setTimeout(() => location.reload(), 0); return true;');
+      // A reloaded page that takes back its scroll position moves what is watched.
+      await app.evaluate(
+        "history.scrollRestoration = 'manual'; setTimeout(() => location.reload(), 0); return true;",
+      );
       await until('the reloaded page', () => app.count('loaded ') > loads, 30000);
     };
     const typeInto = async (name, spec) => {
@@ -185,12 +190,20 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
       if (x1 <= x0 || y1 <= y0) throw new Error(`${spec.shows} is not in view (${name})`);
       const rect = [origin.x + x0, origin.y + y0, x1 - x0, y1 - y0];
       const [fx, fy] = at.field.map(Math.round);
-      await run(
-        'xdotool',
-        ['mousemove', '--sync', String(origin.x + fx), String(origin.y + fy), 'click', '1'],
-        { env: home.env },
-      );
-      if (spec.afterClick) await run('xdotool', ['key', spec.afterClick], { env: home.env });
+      const isFocused = `return document.activeElement === document.querySelector(${JSON.stringify(spec.field)});`;
+      // A click now and then does not reach the field (the engine still busy with the
+      // page's set-up): clicked again, it does.
+      for (let attempt = 1; ; attempt++) {
+        await run(
+          'xdotool',
+          ['mousemove', '--sync', String(origin.x + fx), String(origin.y + fy), 'click', '1'],
+          { env: home.env },
+        );
+        if (spec.afterClick) await run('xdotool', ['key', spec.afterClick], { env: home.env });
+        if (await app.evaluate(isFocused)) break;
+        if (attempt === 3)
+          throw new Error(`${attempt} clicks did not give ${spec.field} the focus (${name})`);
+      }
       for (let i = 0; i < keys; i++) {
         const ms = await keyPaint.key(spec.keys[i % spec.keys.length], rect);
         if (i < 2) continue; // the first keys after a load or a click warm the field up
@@ -206,24 +219,27 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
         const pair = b % 2 ? ['minimal', name] : [name, 'minimal'];
         for (const n of pair) {
           await show(all[n]);
-          if (n === 'minimal') await typeInto(n, MINIMAL_FIELD);
-          else {
-            await app.evaluate(SETUP);
-            for (const spec of PAINT_FIELDS) await typeInto(n, spec);
-          }
+          await app.evaluate(SETUP);
+          for (const spec of [...PAINT_FIELDS, MINIMAL_FIELD]) await typeInto(n, spec);
         }
       }
     }
-    const figure = (name, label) => ({
-      label,
-      ms: times[name][label] ? median(times[name][label]) : null,
-      keys: times[name][label]?.length ?? 0,
-      missed: missed[name][label]?.length ?? 0,
-    });
+    const figure = (name, label) =>
+      times[name][label] || missed[name][label]
+        ? {
+            label,
+            ms: times[name][label] ? median(times[name][label]) : null,
+            keys: times[name][label]?.length ?? 0,
+            missed: missed[name][label]?.length ?? 0,
+          }
+        : null;
     return {
       minimal: figure('minimal', MINIMAL_FIELD.label),
       pages: Object.fromEntries(
-        names.map((n) => [n, PAINT_FIELDS.map((spec) => figure(n, spec.label))]),
+        names.map((n) => [
+          n,
+          [...PAINT_FIELDS, MINIMAL_FIELD].map((spec) => figure(n, spec.label)).filter(Boolean),
+        ]),
       ),
     };
   } finally {
