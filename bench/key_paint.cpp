@@ -40,9 +40,9 @@ struct Rect {
 };
 
 std::vector<char> pixels(Display *display, const Rect &r) {
-  XImage *image = XGetImage(display, DefaultRootWindow(display), r.x, r.y,
-                            static_cast<unsigned>(r.width), static_cast<unsigned>(r.height),
-                            AllPlanes, ZPixmap);
+  XImage *image =
+      XGetImage(display, DefaultRootWindow(display), r.x, r.y, static_cast<unsigned>(r.width),
+                static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
   if (!image)
     return {};
   const auto size = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(r.height);
