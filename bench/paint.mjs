@@ -23,6 +23,7 @@ import { tempHome } from '../tests/support/home.mjs';
 import { App } from '../tests/support/program.mjs';
 import { until } from '../tests/support/until.mjs';
 import { startXvfb } from '../tests/support/xvfb.mjs';
+import { median } from './keystroke.mjs';
 
 const run = promisify(execFile);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -32,12 +33,6 @@ export const PEOPLE = 12;
 const LIMIT_MS = 2000;
 // After each key the watched pixels must stay the same this long before the next.
 const QUIET_MS = 60;
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
 
 // The fields typed into, with the keys pressed in turn and what shows their result.
 // The split's fields are the first of its 12 people's.
