@@ -10,8 +10,8 @@
 // Floor: the same page, in the same tab and state, run as a floor variant: a capture
 // listener on window stops each "input" event before any of the page's handlers sees it
 // and only writes the texts that the page showed for that field's value, computed
-// beforehand by the page itself (badges, the nine lines, the sums, the per-day line),
-// each into its existing text node and only where it differs. That is what the engine
+// beforehand by the page itself (badges, the nine lines, the sums, the per-day line, the
+// split's shares), each into its existing text node and only where it differs. That is what the engine
 // needs to show a new bill with no computation at all; each field's figure is given as a
 // ratio to this text-write floor on the same field, in batches side by side. A blank page
 // would be a lower but dishonest floor: it has no document to lay out.
@@ -34,6 +34,8 @@
 import { launchBrowser, openPage } from '../tests/page/browser.mjs';
 
 export const WINDOW = { width: 1120, height: 860 };
+// The people of the split that every field is typed beside.
+export const PEOPLE = 12;
 
 // The fields typed into: how to find each, the values a batch cycles through (each
 // differs from the one before, so every event changes the summary), and the keys that
@@ -63,6 +65,22 @@ export const FIELDS = [
     values: Array.from({ length: 10 }, (_, i) => (0.16 + i / 1000).toFixed(3)),
     keys: ['1', 'Backspace'],
   },
+  {
+    key: 'splitName',
+    label: `split name, ${PEOPLE} people`,
+    detail: "the first person's name",
+    selector: '#people .person .name-field',
+    values: Array.from({ length: 10 }, (_, i) => `Person 1${'abcdefghij'[i]}`),
+    keys: ['a', 'Backspace'],
+  },
+  {
+    key: 'splitDays',
+    label: `split days, ${PEOPLE} people`,
+    detail: "the first person's electricity days",
+    selector: '#people .person input[type="number"]',
+    values: Array.from({ length: 10 }, (_, i) => String(10 + i)),
+    keys: ['ArrowUp', 'ArrowDown'],
+  },
 ];
 
 export const NOOP = {
@@ -72,16 +90,30 @@ export const NOOP = {
   values: Array.from({ length: 50 }, (_, i) => String(200 + i)),
 };
 
-// Adds the no-op field beside the usage fields and opens the rates section (a user
-// typing a rate has it open, so its fields take part in layout).
-function prepare() {
+// Adds the no-op field beside the usage fields, opens the rates and the split (a user
+// typing there has them open, so their fields take part in layout) and adds `people` to
+// the split, the first present on 10 of the electricity period's days, so that its days
+// field takes part.
+function prepare(people) {
   const plain = document.createElement('input');
   plain.type = 'number';
   plain.id = 'benchPlain';
   plain.addEventListener('input', (event) => event.stopImmediatePropagation());
   document.getElementById('m-hw').after(plain);
-  document.querySelector('details.card').open = true;
-  return document.querySelectorAll('#rates input').length;
+  for (const details of document.querySelectorAll('details.card')) details.open = true;
+  const type = (field, value) => {
+    field.value = value;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  for (let i = 0; i < people; i++) document.getElementById('addPerson').click();
+  document.querySelectorAll('#people .name-field').forEach((f, i) => type(f, `Person ${i + 1}`));
+  const first = document.querySelector('#people .person');
+  first.querySelector('input[type="checkbox"]').click();
+  type(first.querySelector('input[type="number"]'), '10');
+  return {
+    rateFields: document.querySelectorAll('#rates input').length,
+    shares: document.querySelectorAll('#shareLines tr').length,
+  };
 }
 
 // Runs in the page: records, by the page's own handlers, the texts it shows for every
@@ -96,6 +128,18 @@ function installFloor(fields) {
     ...rows.flatMap((tr) => [tr.cells[0].firstChild, tr.cells[0].lastChild, tr.cells[1]]),
     ...['sub', 'gst', 'total', 'total2', 'perday'].map($),
   ];
+  // The shares' names, days present and amounts, found again whenever the page has
+  // replaced their rows.
+  let shares = [];
+  const shareTargets = () => {
+    if (shares.length === 0 || !shares[0].isConnected)
+      shares = [...$('shareLines').rows].flatMap((tr) => [
+        tr.cells[0].firstChild,
+        tr.cells[0].lastChild,
+        tr.cells[1],
+      ]);
+    return shares;
+  };
   const texts = new Map();
   for (const f of fields) {
     const field = document.querySelector(f.selector);
@@ -105,7 +149,7 @@ function installFloor(fields) {
       field.dispatchEvent(new Event('input', { bubbles: true }));
       byValue.set(
         value,
-        targets.map((node) => node.textContent),
+        [...targets, ...shareTargets()].map((node) => node.textContent),
       );
     }
     texts.set(field, byValue);
@@ -127,6 +171,8 @@ function installFloor(fields) {
       event.stopImmediatePropagation();
       const shown = texts.get(event.target).get(event.target.value);
       for (let i = 0; i < targets.length; i++) write(targets[i], shown[i]);
+      const shareNodes = shareTargets();
+      for (let i = 0; i < shareNodes.length; i++) write(shareNodes[i], shown[targets.length + i]);
     },
     true,
   );
@@ -236,7 +282,7 @@ export const median = (xs) => {
 };
 
 /**
- * Measures the three fields, each beside its text-write floor, and the no-op field.
+ * Measures the fields, each beside its text-write floor, and the no-op field.
  * Options: events per batch, batches, presses per field for the next-frame check, and url
  * (the page's file by default; another copy of the page can be measured the same way).
  * Returns { fields: [{key, label, detail, ms, floorMs, ratio, frames: {events, changed,
@@ -246,8 +292,9 @@ export async function measureKeystrokes({ events = 200, batches = 30, presses = 
   const browser = await launchBrowser();
   try {
     const { page, errors } = await openPage(browser, { url, context: { viewport: WINDOW } });
-    const rateFields = await page.evaluate(prepare);
+    const { rateFields, shares } = await page.evaluate(prepare, PEOPLE);
     if (rateFields === 0) throw new Error('the rate editor has no fields');
+    if (shares !== PEOPLE) throw new Error(`the split shows ${shares} shares of ${PEOPLE} people`);
 
     const plain = ({ key, selector, values }) => ({ key, selector, values });
     await page.evaluate(installFloor, FIELDS.map(plain));

@@ -23,12 +23,11 @@ import { tempHome } from '../tests/support/home.mjs';
 import { App } from '../tests/support/program.mjs';
 import { until } from '../tests/support/until.mjs';
 import { startXvfb } from '../tests/support/xvfb.mjs';
-import { median } from './keystroke.mjs';
+import { PEOPLE, median } from './keystroke.mjs';
 
 const run = promisify(execFile);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const MINIMAL = readFileSync(path.join(HERE, 'minimal.html'));
-export const PEOPLE = 12;
 // A key whose result is not on screen within this long counts as not painted.
 const LIMIT_MS = 2000;
 // After each key the watched pixels must stay the same this long before the next.

@@ -18,9 +18,9 @@ import { existsSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { WINDOW, measureKeystrokes, median } from './keystroke.mjs';
+import { PEOPLE, WINDOW, measureKeystrokes, median } from './keystroke.mjs';
 import { PARTS, fileSize, findWindowsExe, strippedSize, windowsExeParts } from './sizes.mjs';
-import { PEOPLE, measurePaint } from './paint.mjs';
+import { measurePaint } from './paint.mjs';
 import { measureStartup } from './startup.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -283,7 +283,7 @@ async function main() {
     `Tallimore benchmark, ${mode} run, ${new Date(started).toISOString().slice(0, 16).replace('T', ' ')} UTC, ` +
       `load average ${load.toFixed(2)} at the start.`,
     `Keystrokes: Chromium, window ${WINDOW.width}×${WINDOW.height}, median of ${keys.batches} batches × ${keys.events} "input" events, ` +
-      `each followed by a forced layout, rates section open (${keys.fields.map((f) => `${f.label}: ${f.detail}`).join('; ')}); ` +
+      `each followed by a forced layout, rates and split open with ${PEOPLE} people (${keys.fields.map((f) => `${f.label}: ${f.detail}`).join('; ')}); ` +
       'text-write floor: the same field, its event stopped before the page sees it and only the texts precomputed for its value written; ' +
       `next frame: ${keys.fields[0].frames.events} real keystrokes per field, frame interval ${keys.interval.toFixed(1)} ms.`,
     `Key → on screen: the Linux program (its end-to-end build, which sets the page up: rates open, a split of ${PEOPLE} people) ` +
