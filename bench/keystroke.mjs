@@ -11,7 +11,8 @@
 // listener on window stops each "input" event before any of the page's handlers sees it
 // and only writes the texts that the page showed for that field's value, computed
 // beforehand by the page itself (badges, the nine lines, the sums, the per-day line, the
-// split's shares), each into its existing text node and only where it differs. That is what the engine
+// split's shares), each into its existing text node and only where it differs, and the
+// days of the people whose day fields follow the dates. That is what the engine
 // needs to show a new bill with no computation at all; each field's figure is given as a
 // ratio to this text-write floor on the same field, in batches side by side. A blank page
 // would be a lower but dishonest floor: it has no document to lay out.
@@ -125,7 +126,11 @@ function installFloor(fields) {
   const targets = [
     $('daysEOut'),
     $('daysGOut'),
-    ...rows.flatMap((tr) => [tr.cells[0].firstChild, tr.cells[0].lastChild, tr.cells[1]]),
+    // A line's name, its detail's two parts and its amount.
+    ...rows.flatMap((tr) => {
+      const detail = tr.cells[0].lastChild;
+      return [tr.cells[0].firstChild, detail.firstChild, detail.lastChild, tr.cells[1]];
+    }),
     ...['sub', 'gst', 'total', 'total2', 'perday'].map($),
   ];
   // The shares' names, days present and amounts, found again whenever the page has
@@ -140,17 +145,24 @@ function installFloor(fields) {
       ]);
     return shares;
   };
+  // The people's day fields: those that follow the dates show new days when a date
+  // changes.
+  const dayFields = [...document.querySelectorAll('#people input[type="number"]')];
   const texts = new Map();
   for (const f of fields) {
     const field = document.querySelector(f.selector);
     const byValue = new Map();
-    for (const value of f.values) {
+    // Recorded with every other field at its first value, and the field put back to its
+    // own afterwards: each batch starts and ends there, so the texts recorded are the
+    // ones the page shows while the batch runs.
+    const start = field.value;
+    for (const value of [...f.values, start]) {
       field.value = value;
       field.dispatchEvent(new Event('input', { bubbles: true }));
-      byValue.set(
-        value,
-        [...targets, ...shareTargets()].map((node) => node.textContent),
-      );
+      byValue.set(value, {
+        texts: [...targets, ...shareTargets()].map((node) => node.textContent),
+        days: dayFields.map((day) => day.value),
+      });
     }
     texts.set(field, byValue);
   }
@@ -170,9 +182,13 @@ function installFloor(fields) {
       if (!floor.on) return;
       event.stopImmediatePropagation();
       const shown = texts.get(event.target).get(event.target.value);
-      for (let i = 0; i < targets.length; i++) write(targets[i], shown[i]);
+      for (let i = 0; i < targets.length; i++) write(targets[i], shown.texts[i]);
       const shareNodes = shareTargets();
-      for (let i = 0; i < shareNodes.length; i++) write(shareNodes[i], shown[targets.length + i]);
+      for (let i = 0; i < shareNodes.length; i++)
+        write(shareNodes[i], shown.texts[targets.length + i]);
+      dayFields.forEach((day, i) => {
+        if (day.value !== shown.days[i]) day.value = shown.days[i];
+      });
     },
     true,
   );
@@ -208,7 +224,8 @@ async function timeBatches({ fields, events, batches }) {
     for (const [f, floor] of round) {
       const field = document.querySelector(f.selector);
       const { values } = f;
-      const offset = field.value === values[0] ? 1 : 0;
+      const start = field.value;
+      const offset = start === values[0] ? 1 : 0;
       window.__benchFloor.on = floor;
       const t0 = performance.now();
       for (let i = 0; i < events; i++) {
@@ -217,6 +234,10 @@ async function timeBatches({ fields, events, batches }) {
         void summary.offsetHeight;
       }
       result[floor ? `${f.key}Floor` : f.key].push((performance.now() - t0) / events);
+      // Back to where it started, the same way: the page and its floor then agree on
+      // what is shown when the other takes over.
+      field.value = start;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
       window.__benchFloor.on = false;
       await nextFrame();
     }
