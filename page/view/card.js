@@ -70,12 +70,35 @@ function drawBill(result) {
   );
 }
 
-function shareRow(share) {
+// A share's row, its texts written by drawShares.
+function shareRow() {
   const name = el('td');
-  name.append(share.name, el('div', 'sub', presentText(share)));
+  const person = document.createTextNode('');
+  const present = el('div', 'sub');
+  name.append(person, present);
+  const amount = el('td', 'num');
   const tr = el('tr');
-  tr.append(name, el('td', 'num', money(share.a)));
-  return tr;
+  tr.append(name, amount);
+  return { tr, person, present, amount };
+}
+
+// The rows of the shares drawn, kept from one draw to the next: a row is added or removed
+// only when the number of people changes, and only the texts that changed are written.
+const shareRows = [];
+
+function drawShares(shares) {
+  while (shareRows.length > shares.length) shareRows.pop().tr.remove();
+  while (shareRows.length < shares.length) {
+    const row = shareRow();
+    $('shareLines').append(row.tr);
+    shareRows.push(row);
+  }
+  shares.forEach((share, i) => {
+    const { person, present, amount } = shareRows[i];
+    showText(person, share.name);
+    showText(present, presentText(share));
+    showText(amount, money(share.a));
+  });
 }
 
 // Draws the shares, or the reason there are none.
@@ -83,7 +106,7 @@ function drawSplit(outcome) {
   showText($('splitWhy'), outcome.why ?? '');
   const box = $('splitOut');
   if (box.hidden !== !outcome.shares) box.hidden = !outcome.shares;
-  if (outcome.shares) $('shareLines').replaceChildren(...outcome.shares.map(shareRow));
+  if (outcome.shares) drawShares(outcome.shares);
 }
 
 // Draws the check and the split on the card; gives both for the breakdown.
@@ -91,8 +114,8 @@ function drawCheckAndSplit(result, dates) {
   const check = billCheck($('billed').value, result.total);
   showText($('checkOut'), check === null ? '' : check.card);
   const periods = billPeriods(result, dates);
-  syncPeople(result, periods);
-  const outcome = splitBill(result, peopleEntries(), periods);
+  const people = syncPeople(result, periods);
+  const outcome = splitBill(result, people, periods);
   drawSplit(outcome);
   return { check, outcome };
 }

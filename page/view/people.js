@@ -162,10 +162,10 @@ function drawPeopleLimit(count) {
 }
 
 // Labels each row by its place, keeps each followed field at the days of the stay and
-// draws the rows' marks and the limit.
+// draws the rows' marks and the limit; gives each row's entry as it now stands.
 function syncPeople(days, periods) {
   const rows = [...$('people').children];
-  rows.forEach((row, i) => {
+  const entries = rows.map((row, i) => {
     const label = `Person ${i + 1}`;
     if (row.getAttribute('aria-label') !== label) row.setAttribute('aria-label', label);
     const person = personEntry(row);
@@ -173,12 +173,17 @@ function syncPeople(days, periods) {
     for (const period of ['E', 'G']) {
       const { field, caption } = rowParts.get(row).present[period];
       const stay = String(stayDays(person, periods[period]));
-      if (field.readOnly && field.value !== stay) field.value = stay;
+      if (field.readOnly && field.value !== stay) {
+        field.value = stay;
+        person['days' + period] = stay;
+      }
       if (caption.data !== followed) caption.data = followed;
     }
     drawPersonMarks(row, person, days);
+    return person;
   });
   drawPeopleLimit(rows.length);
+  return entries;
 }
 
 // Puts in the people of a restore or its undo, with the number of stored people it left out.
