@@ -137,6 +137,10 @@ function drawPersonMarks(row, person, days) {
     typed[period] = box.checked ? null : entryOf(field);
   }
   const marks = personMarks(person, typed, days);
+  // Most edits leave a row's marks as they were: such a row is not touched.
+  const drawn = [marks.moveOut, marks.E, marks.G].join('\n');
+  if (parts.drawnMarks === drawn) return;
+  parts.drawnMarks = drawn;
   drawNote(markId(moveOut), 'mark', marks.moveOut, markUnder(moveOut, [moveIn, moveOut]));
   for (const period of ['E', 'G']) {
     const { field } = present[period];
