@@ -37,6 +37,7 @@ export {
   withProgram,
 } from '../support/fixture.mjs';
 export { FAKE_PORTAL, startPortal } from './portal.mjs';
+export { expectRefusal } from './refusal.mjs';
 export {
   ELEC,
   centreOf,
@@ -44,5 +45,6 @@ export {
   storedRates,
   fingerprint,
   typeElectricityRate,
+  untilAnswer,
   untilPage,
 } from './page.mjs';
