@@ -23,6 +23,8 @@ export async function untilLoaded(app, home) {
     return { app, id: ids[0] };
   } catch (e) {
     app.kill();
+    const status = app.status ? `ended ${JSON.stringify(app.status)}` : 'still running';
+    e.message += `\nthe program (${status}) said:\n${app.output}`;
     throw e;
   }
 }

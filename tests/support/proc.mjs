@@ -1,6 +1,6 @@
 // The process tree as /proc shows it, for the tests and the benchmarks.
 import { readdirSync, readFileSync } from 'node:fs';
-import { until } from './until.mjs';
+import { WAIT_MS, until } from './until.mjs';
 
 // The state letter, the parent and the processor time (user + system, in clock ticks)
 // of `pid`; null once it is gone.
@@ -53,7 +53,7 @@ export function children(pid, name) {
 
 // Resolves once none of `pids` runs any more (a zombie has already closed its files and
 // its display connection); fails when one still runs after `timeoutMs`.
-export function untilGone(pids, timeoutMs = 10000) {
+export function untilGone(pids, timeoutMs = WAIT_MS) {
   const running = (pid) => {
     const stat = readStat(pid);
     return stat !== null && stat.state !== 'Z';
