@@ -56,7 +56,7 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   ((${#missing[@]})) || return 0
-  echo "Installing Debian packages: ${missing[*]}${log:+ (apt's output in $log)}"
+  echo "Installing Debian packages: ${missing[*]}${log:+ (apt-get writes to $log)}"
   [ "$(id -u)" = 0 ] || sudo="sudo"
   logged $sudo apt-get update -qq
   logged $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
@@ -118,7 +118,7 @@ case $purpose in test | format) ;; *) exit 0 ;; esac
 # Node.js, whose version the packages were locked for.
 stamp=node_modules/.installed-from-lock
 if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
-  echo "Installing the npm packages of package-lock.json${log:+ (npm's output in $log)}"
+  echo "Installing the npm packages of package-lock.json${log:+ (npm writes to $log)}"
   npm_cli=$(readlink -f "$(command -v npm)")
   logged "${node:-$(command -v node)}" "$npm_cli" ci --no-audit --no-fund
   cp package-lock.json "$stamp"
