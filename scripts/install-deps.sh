@@ -78,10 +78,11 @@ test_node() {
     return
   fi
   if [ ! -x "$pinned_node" ] || (($(node_major "$pinned_node") < 20)); then
+    echo "The tests need Node.js 20 or newer; this system has" \
+      "${system:+Node.js $("$system" --version)}${system:-none}:" \
+      "fetching Node.js 20 from the npm registry into build-node/" >&2
     # Debian's npm fetches it; where node comes from elsewhere, a working npm is enough.
     command -v npm >/dev/null || install_missing "${node_packages[@]}" >&2
-    echo "Node.js ${system:+$("$system" --version) }is older than the tests need:" \
-      "fetching Node.js 20 from the npm registry into build-node/" >&2
     mkdir -p build-node
     cp scripts/node/package.json scripts/node/package-lock.json build-node/
     (cd build-node && logged npm ci --no-audit --no-fund) >&2

@@ -8,7 +8,7 @@ if (!BIN || !PROBE || !XWIN)
 
 export const DRAG_SOURCE = process.env.TALLIMORE_DRAG_SOURCE;
 
-export { WAIT_MS, sleep, until } from '../support/until.mjs';
+export { WAIT_MS, until } from '../support/until.mjs';
 export { tempHome } from '../support/home.mjs';
 export { children } from '../support/proc.mjs';
 export { APP_ID, App, BIN, PROBE, TITLE, knock } from '../support/program.mjs';

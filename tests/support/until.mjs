@@ -1,7 +1,7 @@
 // Waiting on evidence: the tests poll for what they expect instead of sleeping for a
 // while and hoping it happened.
 
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // How long a test waits for the program or a tool to show an outcome, unless it says:
 // long enough for a machine with every core busy; a test that passes never waits it out.
