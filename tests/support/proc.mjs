@@ -37,6 +37,24 @@ export function processTree(root) {
   return tree;
 }
 
+// One line per process of `root`'s tree: its id, state, the kernel call it waits in and
+// its command line, for a failure message about a program that got stuck.
+export function describeTree(root) {
+  const read = (pid, file) => {
+    try {
+      return readFileSync(`/proc/${pid}/${file}`, 'utf8');
+    } catch {
+      return '?';
+    }
+  };
+  return processTree(root)
+    .map((pid) => {
+      const command = read(pid, 'cmdline').replaceAll('\0', ' ').trim();
+      return `${pid} ${readStat(pid)?.state ?? '?'} ${read(pid, 'wchan')} ${command}`;
+    })
+    .join('\n');
+}
+
 // Process ids of every live descendant of `pid`.
 export const descendants = (pid) => processTree(pid).slice(1);
 
