@@ -16,7 +16,7 @@ TALLIMORE_NUGET_SOURCE ?=
 NUGET      := $(if $(TALLIMORE_NUGET_SOURCE),-DTALLIMORE_NUGET_SOURCE=$(TALLIMORE_NUGET_SOURCE))
 # The Node.js the tests run with: the pinned one install-deps.sh fetches where the
 # system's is too old, else the system's.
-NODE        = $(firstword $(wildcard build-node/node_modules/.bin/node) node)
+NODE        = $(firstword $(wildcard build-node/node_modules/node-linux-*/bin/node) node)
 
 .PHONY: run test build program install uninstall package windows bench deps format clean
 

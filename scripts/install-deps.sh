@@ -66,7 +66,9 @@ install_missing() {
 # The tests need Node.js 20 or newer (the page tests' browser driver asks for it); Debian
 # 12 has 18. Where the system's is older, a pinned Node.js 20 comes from the npm registry
 # (scripts/node: its lockfile holds the checksum) into build-node/, where CMake looks first.
-pinned_node=build-node/node_modules/.bin/node
+# (npm installs only the package for this machine; Debian's npm links no bin named node.)
+case $(uname -m) in x86_64) node_arch=x64 ;; aarch64) node_arch=arm64 ;; *) node_arch=$(uname -m) ;; esac
+pinned_node=build-node/node_modules/node-linux-$node_arch/bin/node
 node_major() { "$1" -e 'console.log(process.versions.node.split(".")[0])' 2>/dev/null || echo 0; }
 
 # Gives the Node.js the tests run with, fetching the pinned one when needed.
