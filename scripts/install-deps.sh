@@ -80,8 +80,9 @@ test_node() {
     return
   fi
   if [ ! -x "$pinned_node" ] || (($(node_major "$pinned_node") < 20)); then
-    echo "The tests need Node.js 20 or newer; this system has" \
-      "${system:+Node.js $("$system" --version)}${system:-none}:" \
+    local have=none
+    [ -z "$system" ] || have="Node.js $("$system" --version)"
+    echo "The tests need Node.js 20 or newer; this system has $have:" \
       "fetching Node.js 20 from the npm registry into build-node/" >&2
     # Debian's npm fetches it; where node comes from elsewhere, a working npm is enough.
     command -v npm >/dev/null || install_missing "${node_packages[@]}" >&2
