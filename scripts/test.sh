@@ -8,21 +8,29 @@ build=${1:-build}
 jobs=${2:-$(nproc)}
 cd "$build" || exit 1
 
-ctest --output-on-failure --timeout 600 -j "$jobs"
-status=$?
+summary=Testing/Temporary/make-test-output.txt
+mkdir -p "$(dirname "$summary")"
+ctest --output-on-failure --timeout 600 -j "$jobs" | tee "$summary"
+status=${PIPESTATUS[0]}
 
-# ctest's log of the run: per test, a "N/M Test: <name>" line, its output, then a line
-# "Test Skipped"/"Test Passed"/... Each reason is given once, with its tests.
-log=Testing/Temporary/LastTest.log
-reasons=$(awk '
-  /^[0-9]+\/[0-9]+ Test: / { name = $3; reason = "" }
-  /^Skipped: / && reason == "" { reason = substr($0, 10) }
-  /^Test Skipped/ { tests[reason] = tests[reason] (tests[reason] == "" ? "" : ", ") name }
-  END { for (r in tests) printf "  %s\n    (%s)\n", r == "" ? "no reason given" : r, tests[r] }
-' "$log" 2>/dev/null)
-if [ -n "$reasons" ]; then
+# ctest lists the skipped tests as "<n> - <name> (Skipped)"; its log of the run holds each
+# test's output after a line "<n>/<m> Test: <name>". Each reason is given once, with its tests.
+skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$summary")
+if [ -n "$skipped" ]; then
   echo
   echo "Skipped tests, and why:"
-  echo "$reasons"
+  awk -v skipped="$skipped" '
+    BEGIN { n = split(skipped, names, "\n"); for (i = 1; i <= n; i++) wanted[names[i]] = 1 }
+    /^[0-9]+\/[0-9]+ Test: / { name = $3; next }
+    /^Skipped: / && (name in wanted) && !(name in seen) {
+      seen[name] = 1
+      reason = substr($0, 10)
+      tests[reason] = tests[reason] (tests[reason] == "" ? "" : ", ") name
+    }
+    END {
+      for (r in tests) printf "  %s\n    (%s)\n", r, tests[r]
+      for (name in wanted) if (!(name in seen)) printf "  %s: no reason given\n", name
+    }
+  ' Testing/Temporary/LastTest.log
 fi
 exit "$status"
