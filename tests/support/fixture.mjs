@@ -25,7 +25,7 @@ export async function untilLoaded(app, home) {
   } catch (e) {
     const status = app.status
       ? `ended ${JSON.stringify(app.status)}`
-      : `still running as:\n${describeTree(app.proc.pid)}`;
+      : `running as:\n${describeTree(app.proc.pid)}`;
     app.kill();
     e.message += `\nthe program (${status}) said:\n${app.output}`;
     throw e;
