@@ -13,9 +13,14 @@ import * as e2e from './lib.mjs';
 const NOBODY = 65534;
 
 // As nobody: whenever a "Tallimore" of someone else's appears in `folder`, moves it
-// aside and puts a Tallimore folder with its own page in its place.
+// aside and puts a Tallimore folder with its own page in its place. It is started by root
+// and becomes nobody itself: nobody may not reach the Node.js it runs on (one in root's
+// home, say).
 const WATCHER = `
 const fs = require('node:fs'), path = require('node:path');
+process.setgroups([]);
+process.setgid(${NOBODY});
+process.setuid(${NOBODY});
 const folder = process.argv[1];
 let n = 0;
 fs.watch(folder, () => {
@@ -35,8 +40,6 @@ console.log('watching');
 
 function startWatcher(folder) {
   const watcher = spawn(process.execPath, ['-e', WATCHER, folder], {
-    uid: NOBODY,
-    gid: NOBODY,
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   let out = '';
