@@ -60,6 +60,12 @@ test::ChildResult startUpInChild(const std::string &base, const ChildStart &how 
       how.asNobody);
 }
 
+// The cases that make files of another account (nobody's) need root to set them up; as
+// any other account they are skipped with this reason.
+constexpr const char *needsRoot =
+    "Skipped: needs root (it makes files of another account): run it with sudo make test";
+bool asRoot() { return ::geteuid() == 0; }
+
 mode_t modeOf(const fs::path &p) {
   struct stat status {};
   if (::lstat(p.c_str(), &status) != 0)
@@ -196,6 +202,8 @@ std::vector<fs::path> pageFilesUnder(const fs::path &folder) {
 // that folder, and nothing is written through it; a folder of ours that a umask left too
 // open is tightened; a link of ours to a folder of ours is followed.
 TEST(FolderRules, RefuseOnlyWhatAnotherAccountCouldHavePlanted) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   struct Case {
     const char *name;
     const char *folder; // below the base folder
@@ -295,6 +303,8 @@ TEST(FolderRules, RefuseOnlyWhatAnotherAccountCouldHavePlanted) {
 // into one, could swap its own Tallimore folder in after the checks. Such a data folder
 // is refused, naming the folder at fault; root's sticky folders (as /tmp) are fine.
 TEST(FolderRules, DataFolderWhereNobodyElseCanSwapFolders) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   struct Case {
     const char *name;
     std::function<void(const fs::path &shared, const fs::path &base)> plant;
@@ -323,7 +333,6 @@ TEST(FolderRules, DataFolderWhereNobodyElseCanSwapFolders) {
       {"the data folder writable by our own private group",
        [](const fs::path &, const fs::path &base) { ::chmod(base.c_str(), 0775); }, false, false},
   };
-  ASSERT_EQ(::geteuid(), 0u) << "the cases are made by root";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const TempFolder temp;
@@ -388,6 +397,8 @@ TEST(DeployFails, BaseFolderNotAFullPath) {
 // The control for the two cases below: nobody can deploy into a folder of its own, so
 // their failures come from the permission bits and nothing else.
 TEST(DeployAsNobody, SucceedsInItsOwnFolder) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   const TempFolder temp;
   const fs::path base = sharedFolder(temp) / "own";
   fs::create_directory(base);
@@ -402,6 +413,8 @@ TEST(DeployAsNobody, SucceedsInItsOwnFolder) {
 }
 
 TEST(DeployAsNobody, UnwritableFolder) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   const TempFolder temp;
   const fs::path base = sharedFolder(temp);
   expectWriteFailsAsNobody(base, "Tallimore");
@@ -411,6 +424,8 @@ TEST(DeployAsNobody, UnwritableFolder) {
 }
 
 TEST(DeployAsNobody, ReadOnlyPageFile) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   const TempFolder temp;
   const fs::path base = sharedFolder(temp);
   const fs::path page = base / "Tallimore" / "app" / "index.html";
