@@ -1,5 +1,6 @@
 // The web view host on Linux: a GTK 3 window filled by a WebKitGTK 4.1 view.
 #include "app_info.hpp"
+#include "colour_scheme.hpp"
 #include "core.hpp"
 #include "engine_paths.hpp"
 #include "first_size.hpp"
@@ -63,44 +64,8 @@ void setIcons(GtkWindow *window) {
     gtk_window_set_icon_list(window, icons);
 }
 
-// The desktop's light/dark preference as published by the settings portal
-// (org.freedesktop.appearance color-scheme: 1 prefers dark, 2 prefers light). GTK 3
-// only follows its own theme settings, and WebKit derives the page's
-// prefers-color-scheme from those, so an explicit preference is passed on to GTK.
-// Without a session bus or portal nothing changes.
-void followDesktopColourScheme() {
-  GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus)
-    return;
-  GVariant *reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-      "org.freedesktop.portal.Settings", "Read",
-      g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
-  if (reply) {
-    // The value comes wrapped in one or two variants depending on the portal version.
-    GVariant *value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-      GVariant *inner = g_variant_get_variant(value);
-      g_variant_unref(value);
-      value = inner;
-    }
-    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
-      const guint32 scheme = g_variant_get_uint32(value);
-      if (scheme == 1 || scheme == 2)
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-                     scheme == 1 ? TRUE : FALSE, nullptr);
-    }
-    if (value)
-      g_variant_unref(value);
-    g_variant_unref(reply);
-  }
-  g_object_unref(bus);
-}
-
-// gtk_init_check once per process, then the desktop's colour scheme; false when no
-// display can be opened.
+// gtk_init_check once per process, then the desktop's colour scheme asked for; false when
+// no display can be opened.
 bool displayReady() {
   static const bool ready = [] {
     g_set_prgname(appId);
