@@ -6,9 +6,9 @@
 #include "first_size.hpp"
 #include "host.hpp"
 #include "icons.hpp"
-#include "own_session.hpp"
+#include "posix_own_session.hpp"
+#include "posix_profile_claim.hpp"
 #include "print_file.hpp"
-#include "profile_claim.hpp"
 #include "view_hooks.hpp"
 #include "x11_time.hpp"
 
@@ -548,14 +548,6 @@ public:
 };
 
 } // namespace
-
-void prepareProcess() {
-  // WebKit opens a remote inspector to anyone who sets these. Cleared before GTK or GLib's
-  // D-Bus start threads: changing the environment is not safe once another thread runs.
-  g_unsetenv("WEBKIT_INSPECTOR_SERVER");
-  g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
-  continueInOwnSession();
-}
 
 std::unique_ptr<Host> makePlatformHost() { return std::make_unique<GtkHost>(); }
 
