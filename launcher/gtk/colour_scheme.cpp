@@ -39,11 +39,13 @@ void onBus(GObject *, GAsyncResult *result, gpointer) {
   GDBusConnection *bus = g_bus_get_finish(result, nullptr);
   if (!bus)
     return;
+  // No time limit: however late the answer, the page should follow it, and waiting costs
+  // nothing but the pending call.
   g_dbus_connection_call(bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
                          "org.freedesktop.portal.Settings", "Read",
                          g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                         -1 /* the bus default, 25 s */, nullptr, onReply, nullptr);
+                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, nullptr,
+                         onReply, nullptr);
 }
 
 } // namespace
