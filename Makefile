@@ -11,7 +11,7 @@ MAKEFLAGS  += --no-print-directory
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: run test build program install uninstall package windows bench deps format clean
+.PHONY: run test build page program install uninstall package windows bench deps format clean
 
 deps:
 	@bash scripts/install-deps.sh test
@@ -22,6 +22,12 @@ build: deps
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+# The page alone, assembled from page/ into one document, as the build assembles it.
+page:
+	@mkdir -p build-page
+	@cmake -DOUT=build-page/index.html -P cmake/page.cmake
+	@echo "build-page/index.html"
 
 # The program alone, with a progress line for each step.
 program:
@@ -62,4 +68,4 @@ format:
 	@bash scripts/format.sh
 
 clean:
-	rm -rf $(BUILD) $(BUILD_RUN) $(BUILD_WIN)
+	rm -rf $(BUILD) $(BUILD_RUN) $(BUILD_WIN) build-page

@@ -23,7 +23,6 @@ import { PARTS, fileSize, findWindowsExe, strippedSize, windowsExeParts } from '
 import { measureStartup } from './startup.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const PAGE = path.join(ROOT, 'page', 'index.html');
 
 const GOALS = {
   keystrokeFloorRatio: 1.25,
@@ -129,16 +128,17 @@ async function main() {
   const mode = args.smoke ? 'smoke' : 'full';
   const settings = SETTINGS[mode];
   const programs = programsOf(args.build);
+  const pageFile = path.join(args.build, 'page', 'index.html');
   const started = Date.now();
   const load = loadavg()[0];
 
   const keys = await measureKeystrokes(settings.keystrokes);
-  const starts = await measureStartup(programs, PAGE, {
+  const starts = await measureStartup(programs, pageFile, {
     ...settings.startup,
     display: args.display,
   });
 
-  const pageBytes = fileSize(PAGE);
+  const pageBytes = fileSize(pageFile);
   const linuxBytes = strippedSize(programs.tallimore);
   const bareBytes = strippedSize(programs.bareWindow);
   const windowsExe = findWindowsExe(args.windowsBuild);
@@ -225,7 +225,7 @@ async function main() {
     ...besideBare('Processor time per real keystroke', 'keystrokeMs', (x) => ms(x, 1), null),
   );
   rows.push([
-    'Page (page/index.html)',
+    'Page (the assembled index.html)',
     bytes(pageBytes),
     `${bytes(linuxBytes)} (Linux executable)`,
     ratio(pageBytes, linuxBytes),

@@ -19,6 +19,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -57,6 +58,24 @@ Size firstSize(Size wanted, Size minimum) {
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
   return fitToWorkArea(wanted, {area.width, area.height}, minimum);
+}
+
+// The user's languages, from the locale settings of the environment (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG) as GLib reads them, as language tags ("en_AU.UTF-8" is "en-AU"). The
+// engine would otherwise ask the C library, which falls back to the C locale, and so to
+// month-first dates, wherever the user's locale has not been generated.
+std::vector<std::string> preferredLanguages() {
+  std::vector<std::string> tags;
+  for (const char *const *name = g_get_language_names(); *name; ++name) {
+    std::string tag(*name);
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    if (tag.empty() || tag == "C" || tag == "POSIX")
+      continue;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+      tags.push_back(tag);
+  }
+  return tags;
 }
 
 WebKitWebView *newView(const WindowSettings &settings, WebKitWebContext *context) {
@@ -164,6 +183,14 @@ private:
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext *context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    const std::vector<std::string> languages = preferredLanguages();
+    if (!languages.empty()) {
+      std::vector<const char *> names;
+      for (const std::string &language : languages)
+        names.push_back(language.c_str());
+      names.push_back(nullptr);
+      webkit_web_context_set_preferred_languages(context, names.data());
+    }
     return context;
   }
 

@@ -9,7 +9,9 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const PAGE_PATH = path.join(ROOT, 'page', 'index.html');
+// The assembled page of the build that runs the tests (ctest says which), else of `make build`.
+export const PAGE_PATH =
+  process.env.TALLIMORE_PAGE ?? path.join(ROOT, 'build', 'page', 'index.html');
 export const PAGE_FILE_URL = pathToFileURL(PAGE_PATH).href;
 
 export const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';

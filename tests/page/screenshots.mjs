@@ -4,7 +4,8 @@
 // reading mode, rates open, full page), print.png (print media, A4 width, full page),
 // marks-light.png and marks-dark.png (three doubtful entries, typed), and extras-light.png,
 // extras-dark.png and extras-narrow.png (stored entries, a billed total and a split among two
-// people, full page).
+// people, full page), and house-light.png, house-dark.png and house-narrow.png (a share house
+// of four: one moved out, one moved in and a couple, full page).
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser, openPage } from './browser.mjs';
@@ -29,6 +30,19 @@ async function extras(page) {
   await page.fill('#billed', '120.50');
   await addPerson(page, 'Ana');
   await addPerson(page, 'Ben', { E: 16, G: 16 });
+  await page.evaluate(() => window.scrollTo(0, 0));
+}
+
+// A share house of four for the split: one present all along, one moved out and one moved in
+// during the periods (their dates typed as a person types them), and a couple who count as two.
+async function house(page) {
+  await addPerson(page, 'Ana');
+  await addPerson(page, 'Ben');
+  await page.locator('.person').last().getByLabel('Moved out').pressSequentially('10122026');
+  await addPerson(page, 'Cleo');
+  await page.locator('.person').last().getByLabel('Moved in').pressSequentially('10052026');
+  await addPerson(page, 'Dev & Eli');
+  await page.locator('.person').last().getByLabel('Counts as').selectOption('2');
   await page.evaluate(() => window.scrollTo(0, 0));
 }
 
@@ -65,6 +79,9 @@ try {
     ['extras-light', { viewport: WINDOW, colorScheme: 'light' }, extras, true],
     ['extras-dark', { viewport: WINDOW, colorScheme: 'dark' }, extras, true],
     ['extras-narrow', { viewport: { width: 360, height: 860 } }, extras, true],
+    ['house-light', { viewport: WINDOW, colorScheme: 'light' }, house, true],
+    ['house-dark', { viewport: WINDOW, colorScheme: 'dark' }, house, true],
+    ['house-narrow', { viewport: { width: 360, height: 860 } }, house, true],
   ];
   for (const [name, contextOptions, prepare, fullPage] of shots) {
     const { context, page } = await openPage(browser, { context: contextOptions });

@@ -1,0 +1,165 @@
+// The summary card: the bill worked out from the fields and drawn, the check and the split
+// on it, the total announced once the edits pause, and the breakdown of what it shows.
+
+// toggle with a force touches the class only when it changes.
+function drawBadge(badge, count) {
+  showText(badge, count.badge);
+  badge.classList.toggle('bad', count.bad);
+}
+
+// The days from one date text to another, drawn in the badge.
+function daysBetween(startText, endText, badge) {
+  const count = dayCount(startText, endText);
+  drawBadge(badge, count);
+  return count.days;
+}
+
+// A line's detail is drawn in two parts, its closing parenthesis (the first tier's limit)
+// kept on one line on screen; its text is the detail's.
+const detailParts = (detail) => {
+  const at = detail.indexOf('  (');
+  return at === -1 ? [detail, ''] : [detail.slice(0, at + 2), detail.slice(at + 2)];
+};
+
+function lineRow(line) {
+  const name = el('td');
+  name.append(line.n);
+  if (!line.g) name.append(' ', el('span', 'gstfree', 'GST-free'));
+  const [main, kept] = detailParts(line.d);
+  const detail = el('div', 'sub');
+  detail.append(document.createTextNode(main), el('span', 'keep', kept));
+  name.append(detail);
+  const tr = el('tr');
+  tr.append(name, el('td', 'num', money(line.a)));
+  return tr;
+}
+
+// The nodes of each row's name, detail and amount; the nine rows are built on the first
+// draw (which lines are GST-free never changes), later draws write only what changed.
+let lineNodes = [];
+
+function drawLines(lines) {
+  if (lineNodes.length !== lines.length) {
+    const rows = lines.map(lineRow);
+    $('lines').replaceChildren(...rows);
+    lineNodes = rows.map((tr) => {
+      const detail = tr.cells[0].lastChild;
+      return [tr.cells[0].firstChild, detail.firstChild, detail.lastChild, tr.cells[1]];
+    });
+  }
+  for (let i = 0; i < lines.length; i++) {
+    const [name, main, kept, amount] = lineNodes[i];
+    const [mainText, keptText] = detailParts(lines[i].d);
+    showText(name, lines[i].n);
+    showText(main, mainText);
+    showText(kept, keptText);
+    showText(amount, money(lines[i].a));
+  }
+}
+
+function drawBill(result) {
+  drawLines(result.lines);
+  showText($('sub'), money(result.subtotal));
+  showText($('gst'), money(result.gst));
+  showText($('total'), money(result.total));
+  showText($('total2'), money(result.total));
+  const days = Math.max(result.dE, result.dG);
+  showText(
+    $('perday'),
+    days === 0 ? '' : `≈ ${money(result.total / days)} per day over ${days} days`,
+  );
+}
+
+function shareRow(share) {
+  const name = el('td');
+  name.append(share.name, el('div', 'sub', presentText(share)));
+  const tr = el('tr');
+  tr.append(name, el('td', 'num', money(share.a)));
+  return tr;
+}
+
+// Draws the shares, or the reason there are none.
+function drawSplit(outcome) {
+  showText($('splitWhy'), outcome.why ?? '');
+  const box = $('splitOut');
+  if (box.hidden !== !outcome.shares) box.hidden = !outcome.shares;
+  if (outcome.shares) $('shareLines').replaceChildren(...outcome.shares.map(shareRow));
+}
+
+// Draws the check and the split on the card; gives both for the breakdown.
+function drawCheckAndSplit(result, dates) {
+  const check = billCheck($('billed').value, result.total);
+  showText($('checkOut'), check === null ? '' : check.card);
+  const periods = billPeriods(result, dates);
+  syncPeople(result, periods);
+  const outcome = splitBill(result, peopleEntries(), periods);
+  drawSplit(outcome);
+  return { check, outcome };
+}
+
+// What the last draw showed: the bill, the date texts it counted and what the check
+// against the bill and the split add. The breakdown is written from it only when copied.
+let drawn = null;
+
+const breakdownNow = () => breakdownText(drawn.result, drawn.dates) + extraText(drawn.extra);
+
+// Re-derives the bill from the fields and draws it; calc() also announces the new total
+// once the edits pause.
+function redraw() {
+  syncReadings('elec');
+  syncReadings('cw');
+  syncReadings('hw');
+  const dates = {
+    startE: $('startE').value,
+    endE: $('endE').value,
+    startG: $('startG').value,
+    endG: $('endG').value,
+  };
+  const days = {
+    dE: daysBetween(dates.startE, dates.endE, $('daysEOut')),
+    dG: daysBetween(dates.startG, dates.endG, $('daysGOut')),
+  };
+  const usages = { kwh: num('elec'), cw: num('cw'), hw: num('hw') };
+  const result = bill(usages, days, rateValue);
+  drawBill(result);
+  drawn = { result, dates, extra: drawCheckAndSplit(result, dates) };
+  drawChecks(result, dates);
+}
+
+function calc() {
+  redraw();
+  announceTotal();
+  entriesEdited();
+}
+
+// The total is announced once the edits pause, not on every keystroke. An edit only moves
+// the moment due; the one pending timer waits on until that moment has come.
+const ANNOUNCE_DELAY_MS = 700;
+let announceDue = 0;
+let announcePending = false;
+
+function announceNow() {
+  setText($('totalStatus'), 'Estimated total (inc. GST) ' + $('total').textContent);
+}
+
+function announceWhenDue() {
+  const wait = announceDue - performance.now();
+  if (wait > 0) {
+    setTimeout(announceWhenDue, wait);
+    return;
+  }
+  announcePending = false;
+  announceNow();
+}
+
+function announceTotal() {
+  announceDue = performance.now() + ANNOUNCE_DELAY_MS;
+  if (announcePending) return;
+  announcePending = true;
+  setTimeout(announceWhenDue, ANNOUNCE_DELAY_MS);
+}
+
+// The printout says the day it was printed, as the invoice writes dates.
+function showPrintDate() {
+  showText($('printedOn'), 'Printed ' + dayText(new Date()));
+}

@@ -1,0 +1,36 @@
+// Finding and making the page's nodes, and writing a text only where it changed.
+
+const $ = (id) => document.getElementById(id);
+
+// A field's text as a number, as the bill counts it.
+const num = (id) => toNumber($(id).value);
+
+const el = (tag, className, text) => {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+};
+
+// Writes a text only when it differs from what is shown: an unchanged text then costs
+// no style or layout work on the next frame. A changed one goes into the node's own text
+// node where it has one, which is cheaper than replacing it.
+const setText = (node, text) => {
+  const only = node.firstChild;
+  if (only !== null && only === node.lastChild && only.nodeType === Node.TEXT_NODE) {
+    if (only.data !== text) only.data = text;
+  } else if (node.textContent !== text) {
+    node.textContent = text;
+  }
+};
+
+// The text each node drawn by showText shows, kept in the script: an edit then compares
+// strings here and touches the page only where a text changed. Such a node is written no
+// other way.
+const shownTexts = new WeakMap();
+
+const showText = (node, text) => {
+  if (shownTexts.get(node) === text) return;
+  shownTexts.set(node, text);
+  setText(node, text);
+};

@@ -1,0 +1,22 @@
+// The start-up: wiring the fields and buttons, then the first draw.
+
+for (const button of document.querySelectorAll('.toggle'))
+  button.addEventListener('click', toggleMeter);
+for (const field of document.querySelectorAll('input')) {
+  field.addEventListener('input', calc);
+  field.addEventListener('change', calc);
+}
+$('resetRates').addEventListener('click', resetRates);
+$('clear').addEventListener('click', clearUsage);
+$('copy').addEventListener('click', copyBreakdown);
+setUpEntries();
+$('addPerson').addEventListener('click', addPerson);
+$('people').addEventListener('input', onPeopleInput);
+$('people').addEventListener('change', onPeopleInput);
+watchNumberFields();
+watchDateFields();
+showPrintDate();
+window.addEventListener('beforeprint', showPrintDate);
+buildRates();
+redraw();
+announceNow();
