@@ -54,7 +54,7 @@ test::ChildResult startUpInChild(const std::string &base, const ChildStart &how 
           how.prepare();
         FakeHost host;
         host.engineStarts = how.engineStarts;
-        startUp(host, base, how.page);
+        startUp(host, base, how.page, test::claimProfile);
         return joined(host.log);
       },
       how.asNobody);
@@ -78,7 +78,7 @@ TEST(Deploy, WritesTheEmbeddedBytesWithMissingParents) {
   const fs::path base = temp.path() / "new" / "base";
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, base.native(), embeddedPage());
+  startUp(host, base.native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(test::readFile(base / "Tallimore" / "app" / "index.html"), embeddedPage());
 }
 
@@ -90,7 +90,7 @@ TEST(Deploy, AsksForMode755Folders644File700Profile) {
   const mode_t old = ::umask(0);
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, base.native(), "<p>x</p>");
+  startUp(host, base.native(), "<p>x</p>", test::claimProfile);
   ::umask(old);
   ASSERT_EQ(host.log, std::vector<std::string>{"create"});
   for (const fs::path &folder : {base, base / "Tallimore", base / "Tallimore" / "app"})
@@ -104,10 +104,10 @@ TEST(Deploy, SecondStartRewritesAChangedPage) {
   const fs::path page = temp.path() / "Tallimore" / "app" / "index.html";
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   test::writeFile(page, std::string(embeddedPage()) + "<script>tampered()</script>" +
                             std::string(100000, 'x'));
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(test::readFile(page), embeddedPage()) << "rewritten and truncated";
 
   test::writeFile(page, "");
@@ -120,7 +120,7 @@ TEST(DeployFails, FileWhereThePageFolderShouldBe) {
   fs::create_directories(temp.path() / "Tallimore");
   test::writeFile(temp.path() / "Tallimore" / "app", "a file");
   FakeHost host;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(joined(host.log), writeFailure(temp.path()));
   EXPECT_EQ(test::readFile(temp.path() / "Tallimore" / "app"), "a file");
 }
@@ -283,7 +283,7 @@ TEST(FolderRules, RefuseOnlyWhatAnotherAccountCouldHavePlanted) {
 
     FakeHost host;
     host.engineStarts = false;
-    startUp(host, base.native(), embeddedPage());
+    startUp(host, base.native(), embeddedPage(), test::claimProfile);
     if (c.refused) {
       EXPECT_EQ(joined(host.log), writeFailure(base, c.folder));
       EXPECT_EQ(modeOf(folder), planted);
@@ -342,7 +342,7 @@ TEST(FolderRules, DataFolderWhereNobodyElseCanSwapFolders) {
     c.plant(shared, base);
     FakeHost host;
     host.engineStarts = false;
-    startUp(host, base.native(), embeddedPage());
+    startUp(host, base.native(), embeddedPage(), test::claimProfile);
     if (c.refused) {
       EXPECT_EQ(joined(host.log), writeFailure(c.baseAtFault ? base : shared, ""));
       EXPECT_TRUE(fs::is_empty(base));
@@ -359,7 +359,7 @@ TEST(FolderRules, LinkInTheResolvedPath) {
   fs::create_directories(temp.path() / "real" / "data");
   fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
   FakeHost host;
-  startUp(host, (temp.path() / "link" / "data").native(), embeddedPage());
+  startUp(host, (temp.path() / "link" / "data").native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(joined(host.log), writeFailure(temp.path() / "link", ""));
   EXPECT_TRUE(fs::is_empty(temp.path() / "real" / "data"));
 }
@@ -474,7 +474,7 @@ TEST(Deploy, HardLinkedPageIsReplacedNotWrittenThrough) {
   fs::create_hard_link(elsewhere, page);
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(host.log, std::vector<std::string>{"create"});
   EXPECT_EQ(test::readFile(page), embeddedPage());
   EXPECT_EQ(test::readFile(elsewhere), "someone's file");
