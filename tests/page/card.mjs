@@ -168,7 +168,9 @@ export async function reloadWhenStored(page) {
   const items = await page.evaluate(storedItems);
   const other = await page.context().newPage();
   try {
-    await other.goto(page.url());
+    // "#reader" tells the tests' init scripts that put items into storage at a first start
+    // that this page only reads.
+    await other.goto(page.url() + '#reader');
     await until(
       'the stored items read from another page',
       async () => (await other.evaluate(storedItems)) === items,

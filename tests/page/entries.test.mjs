@@ -56,7 +56,7 @@ const { withPage } = pageSuite();
 
 /** withPage options for a page that finds these items stored when it first starts. */
 const storedAtStart = (items) => ({
-  initScript: `if (sessionStorage.getItem('stored') === null) {
+  initScript: `if (location.hash !== '#reader' && sessionStorage.getItem('stored') === null) {
     sessionStorage.setItem('stored', '1');
     for (const [k, v] of Object.entries(${JSON.stringify(items)})) localStorage.setItem(k, v);
   }`,
