@@ -72,6 +72,7 @@ function drawMeterMarks(key, days) {
     readingMode,
     water ? waterMark(toNumber(usage.field.value), days) : '',
   );
+  marks[2] = drawSwapMarks(key, readingMode, entries, marks[2]);
   for (let i = 0; i < fields.length; i++)
     drawNote(fields[i].mark, 'mark', marks[i], fields[i].make);
 }
