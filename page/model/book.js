@@ -19,7 +19,8 @@ function meterUsage(fields, reading, replaced, key) {
   const swap = replaced[key];
   if (swap === undefined) return readingsUsage(fields[key + '-prev'], fields[key + '-cur']);
   return (
-    readingsUsage(fields[key + '-prev'], swap.last) + readingsUsage(swap.first, fields[key + '-cur'])
+    readingsUsage(fields[key + '-prev'], swap.last) +
+    readingsUsage(swap.first, fields[key + '-cur'])
   );
 }
 
@@ -40,7 +41,10 @@ function cleanReplaced(raw, reading) {
   for (const key of METER_KEYS) {
     const swap = ownValue(ownValue(raw, 'replaced'), key);
     if (!reading[key] || !isRecord(swap)) continue;
-    replaced[key] = { last: shortText(ownValue(swap, 'last')), first: shortText(ownValue(swap, 'first')) };
+    replaced[key] = {
+      last: shortText(ownValue(swap, 'last')),
+      first: shortText(ownValue(swap, 'first')),
+    };
   }
   return replaced;
 }
@@ -121,7 +125,11 @@ function cleanBook(raw) {
   for (const item of raw.slice(0, MAX_BILLS)) {
     const entries = cleanBookEntries(ownValue(item, 'entries'));
     if (entries === null || !keepable(entries)) continue;
-    const b = bookBill(entries, cleanRates(ownValue(item, 'rates')), shortText(ownValue(item, 'billed')));
+    const b = bookBill(
+      entries,
+      cleanRates(ownValue(item, 'rates')),
+      shortText(ownValue(item, 'billed')),
+    );
     byKey.delete(b.key);
     byKey.set(b.key, b);
   }
@@ -158,7 +166,10 @@ function comparedBills(book, key, start) {
     if (b.key === key || b.perDayCents === null) continue;
     if (b.start < start && (last === null || b.start > last.start)) last = b;
     const off = Math.abs(b.start - target);
-    if (off <= LAST_YEAR_WINDOW_DAYS * DAY_MS && (off < nearest || (off === nearest && b.start > lastYear.start))) {
+    if (
+      off <= LAST_YEAR_WINDOW_DAYS * DAY_MS &&
+      (off < nearest || (off === nearest && b.start > lastYear.start))
+    ) {
       lastYear = b;
       nearest = off;
     }
@@ -171,7 +182,10 @@ function comparedBills(book, key, start) {
 function perDayLine(nowCents, thenCents, what) {
   const diff = nowCents - thenCents;
   if (diff === 0) return `Per day: the same as ${what}`;
-  const share = thenCents > 0 ? ` (${diff > 0 ? '+' : '-'}${Math.round((Math.abs(diff) / thenCents) * 100)} %)` : '';
+  const share =
+    thenCents > 0
+      ? ` (${diff > 0 ? '+' : '-'}${Math.round((Math.abs(diff) / thenCents) * 100)} %)`
+      : '';
   return `Per day: ${money(Math.abs(diff) / 100)} ${diff > 0 ? 'more' : 'less'} than ${what}${share}`;
 }
 

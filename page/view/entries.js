@@ -71,7 +71,9 @@ function onEntryAction(event) {
   const next = button.id === 'nextPeriod';
   // Starting a period never loses a bill: the one it leaves is kept first.
   if (next && !keepBeforeNextPeriod(lastEntries)) {
-    sayKept('The next period was not started: the last bill could not be kept, as storage refused it.');
+    sayKept(
+      'The next period was not started: the last bill could not be kept, as storage refused it.',
+    );
     return;
   }
   const before = currentEntries();

@@ -45,7 +45,9 @@ function swapRow(key) {
     swapField(key, 'last', "Old meter's last reading"),
     swapField(key, 'first', "New meter's first reading"),
   );
-  $('m-' + key).querySelector('.readings').after(row);
+  $('m-' + key)
+    .querySelector('.readings')
+    .after(row);
   return row;
 }
 
@@ -82,7 +84,9 @@ function drawSwapMarks(key, readingMode, entries, curMark) {
   const last = $(key + '-last');
   const first = $(key + '-first');
   const on = readingMode && isReplaced(key);
-  const marks = on ? swapMarks(entries[1], entryOf(last), entryOf(first), entries[2]) : ['', '', curMark];
+  const marks = on
+    ? swapMarks(entries[1], entryOf(last), entryOf(first), entries[2])
+    : ['', '', curMark];
   drawNote(key + '-last-mark', 'mark', marks[0], markUnder(last, [last]));
   drawNote(key + '-first-mark', 'mark', marks[1], markUnder(first, [first]));
   return marks[2];
