@@ -80,6 +80,12 @@ function endBookUndo() {
   end();
 }
 
+// An edit ends the chance to undo in the book, and what Keep said no longer holds.
+function bookEdited() {
+  endBookUndo();
+  sayKept('');
+}
+
 function offerBookUndo(undo) {
   endUndo();
   endBookUndo();

@@ -116,7 +116,7 @@ function calc() {
   redraw();
   announceTotal();
   entriesEdited();
-  endBookUndo();
+  bookEdited();
 }
 
 // The total is announced once the edits pause, not on every keystroke. An edit only moves

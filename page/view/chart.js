@@ -71,8 +71,9 @@ function measurePanel(measure, points) {
   return panel;
 }
 
+// A table is never narrower than its content: it is hidden inside a block.
 function chartTable(points) {
-  const table = el('table', 'sr');
+  const table = el('table');
   const caption = el('caption', '', 'Past bills at a glance, oldest first');
   const head = el('tr');
   for (const name of ['Electricity period', ...CHART_MEASURES.map((m) => m.title)])
@@ -90,7 +91,9 @@ function chartTable(points) {
   const thead = el('thead');
   thead.append(head);
   table.append(caption, thead, body);
-  return table;
+  const box = el('div', 'sr');
+  box.append(table);
+  return box;
 }
 
 function drawChart(bills, shown) {
