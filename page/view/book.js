@@ -9,8 +9,6 @@ let bookUndo = null;
 let bookStale = true;
 let chartQueued = false;
 
-const rateValuesNow = () => Object.fromEntries(Object.keys(rates).map((k) => [k, rates[k].v]));
-
 const storeBook = (bills) => writeStored(BOOK_KEY, JSON.stringify(bills.map(storedBill)));
 
 function sayKept(text) {
@@ -37,7 +35,7 @@ function keepShownBill() {
     sayKept("Type the electricity period's dates to keep this bill.");
     return;
   }
-  keepBill(bookBill(entries, rateValuesNow(), $('billed').value), true);
+  keepBill(bookBill(entries, rateValuesOf(rates), $('billed').value), true);
 }
 
 // Before the next period starts from the last entries, their bill is kept unless a bill of
@@ -48,7 +46,7 @@ function keepBeforeNextPeriod(last) {
   const key = periodsKey(entries.fields);
   if (!keepable(entries) || book.some((b) => b.key === key)) return true;
   const billed = periodsKey(currentEntries().fields) === key ? $('billed').value : '';
-  return keepBill(bookBill(entries, rateValuesNow(), billed), false);
+  return keepBill(bookBill(entries, rateValuesOf(rates), billed), false);
 }
 
 // The bill on screen as the book compares and charts it, from what the card drew.

@@ -93,6 +93,12 @@ function onUndoKey(event) {
   undoEntryAction();
 }
 
+// Entries stored by other means (an opened backup) are offered as the last ones.
+function offerLastEntries(entries) {
+  lastEntries = entries;
+  $('entryActions').hidden = entries === null;
+}
+
 function setUpEntries() {
   sampleEntriesText = JSON.stringify(currentEntries());
   lastEntries = readStoredEntries();

@@ -11,6 +11,7 @@ $('clear').addEventListener('click', clearUsage);
 $('copy').addEventListener('click', copyBreakdown);
 setUpEntries();
 setUpBook();
+setUpBackup();
 for (const button of document.querySelectorAll('.swap'))
   button.addEventListener('click', toggleReplaced);
 $('addPerson').addEventListener('click', addPerson);
