@@ -3,7 +3,7 @@
 // click or Ctrl+Z until the next edit; hostile stored entries and failing storage.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { evaluateWith, pageSuite } from './browser.mjs';
+import { pageSuite } from './browser.mjs';
 import {
   DATE_FIELDS,
   STORAGE_FAILURES,
@@ -211,65 +211,15 @@ describe('restore, next period and undo', () => {
   });
 
   // Each case: the last entries' dates of one period and what the next period gets.
-  const DATES = [
-    ['no end date', ['2026-09-25', ''], ['', '']],
-    ['no start date', ['', '2026-10-28'], ['2026-10-28', '']],
-    ['an end before the start', ['2026-10-28', '2026-09-25'], ['2026-09-25', '']],
-    ['a one-day period', ['2026-02-28', '2026-03-01'], ['2026-03-01', '2026-03-02']],
-    [
-      'a span over a new year and a leap day',
-      ['2027-12-01', '2028-02-29'],
-      ['2028-02-29', '2028-05-29'],
-    ],
-    ['a period that would end after year 9999', ['5000-01-01', '9000-01-01'], ['9000-01-01', '']],
-  ];
-  test('next period after odd last dates', async () => {
-    await withPage(async ({ page }) => {
-      for (const [name, [start, end], next] of DATES) {
-        const got = await evaluateWith(page, ['nextDates'], (f, a, b) => f(a, b), start, end);
-        assert.deepEqual(got, next, name);
-      }
-    });
-  });
 });
 
 describe('stored entries that are wrong or hostile', () => {
+  // Two real starts on hostile entries, with the stored rates beside them; the cleaning rules
+  // are tested on plain values in tests/model.
   const CASES = [
     ['text that is not JSON', '{"fields":', false],
-    ['JSON null', 'null', false],
-    ['an array', '[1,2]', false],
-    ['no fields member', '{"reading":{"elec":true}}', false],
-    ['every member of the wrong type', '{"fields":[],"reading":"elec","people":{}}', false],
     [
-      'fields of the wrong types, odd texts',
-      JSON.stringify({
-        fields: {
-          startE: 5,
-          endE: null,
-          startG: { v: 1 },
-          endG: 'yesterday',
-          elec: 'abc',
-          cw: '1e400',
-          hw: 'x'.repeat(100000),
-          'elec-prev': true,
-          'elec-cur': ['1'],
-        },
-        reading: { elec: 'yes', cw: 1, hw: true },
-        people: [5, null, 'Sam', [], { name: 7, allE: 'no', daysE: -3, allG: false, daysG: 'abc' }],
-      }),
-      true,
-    ],
-    [
-      'huge arrays',
-      JSON.stringify({
-        fields: {},
-        reading: {},
-        people: Array.from({ length: 50000 }, (_, i) => ({ name: `P${i}` })),
-      }),
-      true,
-    ],
-    [
-      'prototype keys',
+      'prototype keys and markup',
       '{"__proto__":{"fields":{"elec":"9"},"polluted":1},"constructor":{"prototype":{"polluted":1}},' +
         '"fields":{"__proto__":{"elec":"9"},"toString":"1","elec":"12"},"reading":{"__proto__":{"elec":true}},' +
         '"people":[{"__proto__":{"name":"evil"},"name":"<img src=x onerror=window.hit=1>"}]}',

@@ -47,8 +47,10 @@ const KL = 'Under a litre a day: water is counted in litres (1 kL = 1000 L).';
 const ROLLED =
   'Below the previous reading, so the usage counts as 0. Did the meter roll over, or was it replaced?';
 
-// Field, what is typed (in order, one field after another), the mark expected on the first
-// listed mark id (null: no mark anywhere), and a set-up. Date fields take their keys
+// What the engine keeps of typed text, and one mark of each place (usage, reading, dates,
+// rate), typed as a person types; the rules' thresholds are tested on plain values in
+// tests/model. Field, what is typed (in order, one field after another), the mark expected
+// on the first listed mark id (null: no mark anywhere), and a set-up. Date fields take their keys
 // segment by segment, month first, as Chromium's en-US date field does.
 const CASES = [
   { name: 'empty usage', typed: [['#elec', '']], mark: null },
@@ -81,10 +83,6 @@ const CASES = [
     typed: [['#elec', '1.5.2']],
     mark: ['elec-mark', '1.52 is used; a second point was left out.'],
   },
-  { name: 'cold water in kL', typed: [['#cw', '13.595']], mark: ['cw-mark', KL] },
-  { name: 'hot water under a litre a day', typed: [['#hw', '20']], mark: ['hw-mark', KL] },
-  { name: 'hot water in litres', typed: [['#hw', '4100']], mark: null },
-  { name: 'negative usage is taken as typed', typed: [['#elec', '-10']], mark: null },
   {
     name: 'readings off a kL register',
     setUp: reading('cw'),
@@ -113,12 +111,6 @@ const CASES = [
     mark: ['periodE-mark', 'Check the dates: the year 0026 is before 2000.'],
   },
   {
-    name: 'period longer than a year',
-    typed: [['#endG', '10262027']],
-    mark: ['periodG-mark', 'Check the dates: 397 days is longer than a year.'],
-  },
-  { name: 'a full year is no mark', typed: [['#endE', '09252027']], mark: null },
-  {
     name: 'rate typed in cents',
     setUp: openRates,
     typed: [[rate('elec'), '18.7']],
@@ -126,24 +118,6 @@ const CASES = [
       'rate-elec-mark',
       'Rates are in dollars per unit ($/kWh), not cents: the invoice has 0.165.',
     ],
-  },
-  {
-    name: 'rate a tenth of the invoice',
-    setUp: openRates,
-    typed: [[rate('water'), '0.000507']],
-    mark: null,
-  },
-  {
-    name: 'limit far below the invoice',
-    setUp: openRates,
-    typed: [[rate('heatCap'), '12']],
-    mark: ['rate-heatCap-mark', 'Check the unit (litres/day): the invoice has 125.'],
-  },
-  {
-    name: 'rate where the invoice has 0',
-    setUp: openRates,
-    typed: [[rate('cooktop'), '5']],
-    mark: null,
   },
   {
     name: 'unreadable rate',

@@ -1,7 +1,7 @@
 // The rate table: editor, stored rates (exact text, loading rules), Reset, failing storage.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { evaluateWith, pageSuite } from './browser.mjs';
+import { pageSuite } from './browser.mjs';
 import {
   RATE_KEYS,
   STORAGE_FAILURES,
@@ -154,76 +154,7 @@ describe('rate editor', () => {
 
 describe('stored rates at start', () => {
   const svcFeeOnly = { svcFee: '0.5' };
-  const CASES = [
-    ['only svcFee', '{"svcFee":0.5}', svcFeeOnly],
-    ['an extra member that is no rate key', '{"svcFee":0.5,"discount":3}', svcFeeOnly],
-    ['text that is not JSON', '{"elec":0.2', {}],
-    ['an empty text', '', {}],
-    ['JSON null', 'null', {}],
-    ['a JSON number', '5', {}],
-    ['a JSON string', '"elec"', {}],
-    ['an array', '[0.2,0.3]', {}],
-    ['a string member', '{"elec":"abc","svcFee":0.5}', svcFeeOnly],
-    ['a numeric string member', '{"elec":"0.2"}', {}],
-    [
-      'null, boolean, object and array members',
-      '{"elec":null,"water":true,"heat":{},"heatCap":[1],"svcFee":0.5}',
-      svcFeeOnly,
-    ],
-    [
-      'a member beyond the double range',
-      '{"elec":1e400,"heatCap":-1e999,"svcFee":0.5}',
-      svcFeeOnly,
-    ],
-    ['markup in a member', '{"elec":"<img src=x onerror=window.hit=1>","svcFee":0.5}', svcFeeOnly],
-    [
-      'prototype-named members',
-      '{"__proto__":{"elec":9,"v":9},"constructor":{"prototype":{"v":1}},"toString":1,"hasOwnProperty":2,"svcFee":0.5}',
-      svcFeeOnly,
-    ],
-    ['a negative and a zero rate', '{"elec":-0.1,"gstRate":0}', { elec: '-0.1', gstRate: '0' }],
-  ];
-  // Every case through the page's own loading, in one evaluation: the rates it reads
-  // (as the editor shows them), the stored text left alone, and no object polluted.
-  test('the table of stored texts, read by the page', async () => {
-    await withPage(async ({ page }) => {
-      const results = await evaluateWith(
-        page,
-        ['loadRates', 'RATES_KEY'],
-        (loadRates, RATES_KEY, texts) =>
-          texts.map((text) => {
-            localStorage.setItem(RATES_KEY, text);
-            try {
-              const live = loadRates();
-              return {
-                values: Object.keys(live).map((k) => String(live[k].v)),
-                numbers: Object.values(live).every((r) => typeof r.v === 'number'),
-                stored: localStorage.getItem(RATES_KEY),
-                polluted: {}.elec !== undefined || {}.v !== undefined || {}.svcFee !== undefined,
-                toStringOk: typeof {}.toString === 'function',
-              };
-            } finally {
-              localStorage.removeItem(RATES_KEY);
-            }
-          }),
-        CASES.map(([, text]) => text),
-      );
-      CASES.forEach(([name, text, changed], i) =>
-        assert.deepEqual(
-          results[i],
-          {
-            values: RATE_KEYS.map((k, j) => changed[k] ?? INVOICE[j]),
-            numbers: true,
-            stored: text,
-            polluted: false,
-            toStringOk: true,
-          },
-          name,
-        ),
-      );
-    });
-  });
-
+  // The loading rules are tested on plain values in tests/model.
   // Two real starts on a stored text: one the page takes a rate from, one it ignores.
   const STARTS = [
     ['markup in a member', '{"elec":"<img src=x onerror=window.hit=1>","svcFee":0.5}', svcFeeOnly],

@@ -1,5 +1,5 @@
-// Split the bill by days present: shares against an oracle of this file's own, in cents,
-// the reasons for no split, and days that are out of range or unreadable.
+// Split the bill by days present, in Chromium: the shares on the card and in the breakdown,
+// the reasons for no split shown, and the people's fields.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
@@ -14,71 +14,7 @@ import {
 
 const { withPage } = pageSuite();
 
-// ---- Oracle ----------------------------------------------------------------
-
-const RATES = {
-  elec: 0.165,
-  elecSvc: 0.89,
-  water: 0.00507,
-  heat: 0.0122,
-  heatCap: 125,
-  heatBal: 0.01006,
-  gasSvc: 0.25,
-  cooktop: 0,
-  svcFee: 0.38,
-  gstRate: 0.1,
-};
 const DAYS = { E: 33, G: 32 }; // the shipped periods
-const cents = (dollars) => Math.round(dollars * 100);
-
-// The nine charges in cents with the period each belongs to and whether GST is charged.
-function charges({ kwh, cw, hw }) {
-  const cap = RATES.heatCap * DAYS.G;
-  return [
-    ['E', true, kwh * RATES.elec],
-    ['E', true, DAYS.E * RATES.elecSvc],
-    ['E', false, cw * RATES.water],
-    ['G', false, hw * RATES.water],
-    ['G', true, Math.min(hw, cap) * RATES.heat],
-    ['G', true, Math.max(0, hw - cap) * RATES.heatBal],
-    ['G', true, DAYS.G * RATES.gasSvc],
-    ['G', true, DAYS.G * RATES.cooktop],
-    ['E', true, DAYS.E * RATES.svcFee],
-  ].map(([period, taxed, dollars]) => ({ period, taxed, c: BigInt(cents(dollars)) }));
-}
-
-// Exact fractions [numerator, denominator] of BigInts.
-const add = ([a, b], [c, d]) => [a * d + c * b, b * d];
-const mul = ([a, b], [c, d]) => [a * c, b * d];
-const floorOf = ([a, b]) => a / b; // non-negative here
-const less = ([a, b], [c, d]) => a * d < c * b;
-
-// Each charge, with its share of the GST, divided over the person-days of its period; the
-// whole cents of each share, then the cents left one each to the largest remainders, the
-// earlier person first on a tie.
-function oracle(usage, people) {
-  const lines = charges(usage);
-  const taxable = lines.filter((l) => l.taxed).reduce((s, l) => s + l.c, 0n);
-  const gst = BigInt(Math.round(Number(taxable) * RATES.gstRate));
-  const total = lines.reduce((s, l) => s + l.c, 0n) + gst;
-  const personDays = (period) => people.reduce((s, p) => s + BigInt(p[period]), 0n);
-  const exact = people.map((p) =>
-    lines.reduce(
-      (sum, l) => {
-        const withGst = l.taxed ? add([l.c, 1n], [gst * l.c, taxable]) : [l.c, 1n];
-        return add(sum, mul(withGst, [BigInt(p[l.period]), personDays(l.period)]));
-      },
-      [0n, 1n],
-    ),
-  );
-  const shares = exact.map(floorOf);
-  const rest = exact.map((x, i) => add(x, [-shares[i], 1n]));
-  const order = people.map((_, i) => i);
-  order.sort((i, j) => (less(rest[j], rest[i]) ? -1 : less(rest[i], rest[j]) ? 1 : i - j));
-  let left = total - shares.reduce((s, x) => s + x, 0n);
-  for (const i of order) if (left-- > 0n) shares[i] += 1n;
-  return { total: Number(total), shares: shares.map(Number) };
-}
 
 // ---- Page ------------------------------------------------------------------
 
@@ -120,33 +56,19 @@ const readShares = (page) =>
 
 const dollarsToCents = (text) => Math.round(Number(text.replace('$', '')) * 100);
 
-describe('shares against the oracle', () => {
-  // Each case: usages, people with their days present, and for the plain cases the
-  // shares worked out by hand.
+describe('shares on the card', () => {
+  // The shares drawn on the card and added to the breakdown; the arithmetic against an
+  // oracle is tested on plain values in tests/model. Usages, people with their days
+  // present, and the shares worked out by hand, in cents.
   const CASES = [
     ['equal days', SHIPPED_USAGE, [{}, {}], [5513, 5513]],
-    ['one person', SHIPPED_USAGE, [{ E: 10, G: 5 }], [11026]],
     [
       'rounding ties: three equal people, the cent left to the first',
       SHIPPED_USAGE,
       [{}, {}, {}],
       [3676, 3675, 3675],
     ],
-    [
-      'one person gone half the period, with hot water over the first tier',
-      { kwh: 203, cw: 3650, hw: 4100 },
-      [{}, { E: 16, G: 16 }],
-    ],
-    [
-      'a person present in only one period',
-      { kwh: 411, cw: 5120, hw: 2300 },
-      [{}, { E: 33, G: 0 }, { E: 0, G: 20 }],
-    ],
-    [
-      'ties in list order between unequal people',
-      { kwh: 250, cw: 1000, hw: 1000 },
-      [{ E: 10, G: 10 }, { E: 10, G: 10 }, {}, { E: 3, G: 31 }],
-    ],
+    ['one person gone half the period', SHIPPED_USAGE, [{}, { E: 16, G: 16 }], [7420, 3606]],
   ];
   for (const [name, usage, people, byHand] of CASES) {
     test(name, async () => {
@@ -159,18 +81,15 @@ describe('shares against the oracle', () => {
           page,
           people.map((p, i) => ({ name: `P${i + 1}`, ...p })),
         );
-        const want = oracle(usage, present);
-        if (byHand) assert.deepEqual(want.shares, byHand, 'the oracle itself');
         const card = await readCard(page);
-        assert.equal(dollarsToCents(card.total), want.total, 'the oracle prices the same bill');
         const shares = await readShares(page);
         assert.deepEqual(
           shares.map((s) => dollarsToCents(s.amount)),
-          want.shares,
+          byHand,
         );
         assert.equal(
           shares.reduce((sum, s) => sum + dollarsToCents(s.amount), 0),
-          want.total,
+          dollarsToCents(card.total),
           'the shares add up to the total, to the cent',
         );
         assert.deepEqual(
