@@ -9,7 +9,12 @@ let bookUndo = null;
 let bookStale = true;
 let chartQueued = false;
 
-const storeBook = (bills) => writeStored(BOOK_KEY, JSON.stringify(bills.map(storedBill)));
+// Whether storage took the bills; an empty book is stored as none at all.
+function storeBook(bills) {
+  if (bills.length > 0) return writeStored(BOOK_KEY, JSON.stringify(bills.map(storedBill)));
+  removeStored(BOOK_KEY);
+  return true;
+}
 
 function sayKept(text) {
   setText($('keepStatus'), text);
