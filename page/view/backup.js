@@ -6,10 +6,11 @@ let offeredUrl = null;
 
 // The backup's buttons sit in Past bills once a bill is kept, and with the rates before.
 function placeBackupActions() {
+  const kept = book !== null && book.length > 0;
   const actions = $('backupActions');
-  const home = book.length === 0 ? $('ratesCard') : $('book');
+  const home = kept ? $('book') : $('ratesCard');
   if (actions.parentNode !== home) home.append(actions, $('backupStatus'));
-  $('billsCsv').hidden = book.length === 0;
+  $('billsCsv').hidden = !kept;
   actions.hidden = false;
 }
 
@@ -36,7 +37,7 @@ function offerFile(name, type, text) {
 const heldHere = () => ({
   rateValues: rateValuesOf(rates),
   entries: readStoredEntries(),
-  bills: book,
+  bills: bookNow(),
 });
 
 function saveBackup() {

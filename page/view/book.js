@@ -1,7 +1,10 @@
 // Past bills: Keep this bill, the list of kept bills with Open and Delete and their undo,
 // and the card's per-day comparison with them.
 
-let book = readStoredBook();
+// The kept bills, read after the first frame (nothing in it needs them, and a full book
+// would hold it up), or at once by whatever needs them before: null until then.
+let book = null;
+const bookNow = () => (book ??= readStoredBook());
 // What one more click or Ctrl+Z undoes in the book until the next edit: { button, undo,
 // end }, end putting the button back as it was.
 let bookUndo = null;
@@ -22,7 +25,7 @@ function sayKept(text) {
 
 // Keeps a bill; says what came of it when `say` is set. Whether it was kept.
 function keepBill(kept, say) {
-  const { book: next, replaced } = keepInBook(book, kept);
+  const { book: next, replaced } = keepInBook(bookNow(), kept);
   if (!storeBook(next)) {
     if (say) sayKept('This bill was not kept: storage refused to hold it.');
     return false;
@@ -49,7 +52,7 @@ function keepShownBill() {
 function keepBeforeNextPeriod(last) {
   const entries = { replaced: {}, ...last };
   const key = periodsKey(entries.fields);
-  if (!keepable(entries) || book.some((b) => b.key === key)) return true;
+  if (!keepable(entries) || bookNow().some((b) => b.key === key)) return true;
   const billed = periodsKey(currentEntries().fields) === key ? $('billed').value : '';
   return keepBill(bookBill(entries, rateValuesOf(rates), billed), false);
 }
@@ -68,7 +71,7 @@ function shownInBook({ result, dates, usages }) {
 
 // The card's comparison with the kept bills.
 function drawComparison(shown) {
-  const lines = book.length === 0 ? [] : comparisonLines(book, shown);
+  const lines = book === null || book.length === 0 ? [] : comparisonLines(book, shown);
   const box = $('compareOut');
   const text = lines.join('\n');
   if (shownTexts.get(box) === text) return;
@@ -240,7 +243,7 @@ function drawBook() {
 // The section shows once a bill is kept; the list is drawn again when it changes and is in
 // view, or else when the section next opens.
 function bookChanged(redrawList = true) {
-  $('book').hidden = book.length === 0;
+  $('book').hidden = bookNow().length === 0;
   placeBackupActions();
   bookStale = true;
   if (redrawList && $('book').open) drawBook();
@@ -269,10 +272,15 @@ function onBookToggle() {
   else drawChartNow();
 }
 
+// Past bills and the comparison come in the task after the first frame.
+function showStoredBook() {
+  if (bookNow().length > 0) bookChanged();
+}
+
 function setUpBook() {
   $('keepBill').addEventListener('click', keepShownBill);
   $('book').addEventListener('toggle', onBookToggle);
   document.addEventListener('keydown', onBookUndoKey);
-  $('book').hidden = book.length === 0;
   placeBackupActions();
+  requestAnimationFrame(() => setTimeout(showStoredBook, 0));
 }

@@ -170,7 +170,7 @@ describe('opening', () => {
       await page.click('#restoreEntries'); // undo the restore
 
       await page.reload();
-      assert.equal(await page.isVisible('#book'), true, 'kept across a reload');
+      await page.waitForSelector('#book', { state: 'visible' }); // kept across a reload
 
       // Undo: one more click, straight after opening.
       await choose(page, 'b.json', text);

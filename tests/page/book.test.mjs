@@ -67,6 +67,11 @@ async function openBook(page) {
   await page.waitForFunction(() => document.querySelector('#bills > li') !== null);
 }
 
+// Resolves once the page has run what it does after its first frame (it shows the stored
+// bills then): a frame's callbacks run in order, and so do the tasks they queue.
+const started = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+
 // Whole cents a day of what the card shows, over the longer period.
 async function centsPerDay(page) {
   const card = await readCard(page);
@@ -77,6 +82,7 @@ async function centsPerDay(page) {
 describe('keeping a bill', () => {
   test('nothing kept: no section, no new text on the card; Keep stores it under its own key', async () => {
     await withPage(async ({ page }) => {
+      await started(page);
       assert.equal(await page.isVisible('#book'), false);
       assert.equal(await text(page, 'compareOut'), '');
       assert.equal(await page.isVisible('#keepStatus'), false);
@@ -405,7 +411,7 @@ describe('failing storage and hostile stored bills', () => {
       ']';
     const others = { 'ostrelle-rates': '{"elec":0.2}', 'ostrelle-entries': 'not json' };
     await withPage(storedAtStart({ [BOOK_KEY]: raw, ...others }), async ({ page }) => {
-      assert.equal(await page.isVisible('#book'), true);
+      await page.waitForSelector('#book', { state: 'visible' });
       await openBook(page);
       await page.click('#bills .kshow');
       assert.equal((await rows(page)).length, 1);
