@@ -203,6 +203,24 @@ void cancelDialogsOf(GtkWindow *window) {
   g_list_free(toplevels);
 }
 
+// The user's languages, from the locale settings of the environment (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG) as GLib reads them, as language tags ("en_AU.UTF-8" is "en-AU"). The
+// engine would otherwise ask the C library, which falls back to the C locale, and so to
+// month-first dates, wherever the user's locale has not been generated.
+std::vector<std::string> preferredLanguages() {
+  std::vector<std::string> tags;
+  for (const char *const *name = g_get_language_names(); *name; ++name) {
+    std::string tag(*name);
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    if (tag.empty() || tag == "C" || tag == "POSIX")
+      continue;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+      tags.push_back(tag);
+  }
+  return tags;
+}
+
 class GtkWebView final : public WebView {
 public:
   explicit GtkWebView(const WindowSettings &settings)
@@ -213,6 +231,14 @@ public:
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    const std::vector<std::string> languages = preferredLanguages();
+    if (!languages.empty()) {
+      std::vector<const char *> names;
+      for (const std::string &language : languages)
+        names.push_back(language.c_str());
+      names.push_back(nullptr);
+      webkit_web_context_set_preferred_languages(context_, names.data());
+    }
 
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
     WebKitSettings *engine = webkit_web_view_get_settings(view_);

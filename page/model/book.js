@@ -8,20 +8,17 @@ const DAY_MS = 86400000;
 // within this many days of a year before the one on screen.
 const LAST_YEAR_WINDOW_DAYS = 31;
 
-// A meter replaced within the period: its readings are the previous one, the old meter's
-// last, the new meter's first and the current one. Each meter's part counts from its own
-// first reading, and a part below it counts as 0, as plain readings do.
-const readingsUsage = (from, to) => Math.max(0, toNumber(to) - toNumber(from));
-
-// The usage of one meter from entry fields: typed, read off one meter, or off two.
+// The usage of one meter from entry fields: typed, read off one meter, or off two. A meter
+// replaced within the period has four readings: the previous one, the old meter's last,
+// the new meter's first and the current one; each meter's part counts from its own first
+// reading, and a part below it counts as 0, as plain readings do.
 function meterUsage(fields, reading, replaced, key) {
   if (!reading[key]) return toNumber(fields[key]);
   const swap = replaced[key];
-  if (swap === undefined) return readingsUsage(fields[key + '-prev'], fields[key + '-cur']);
-  return (
-    readingsUsage(fields[key + '-prev'], swap.last) +
-    readingsUsage(swap.first, fields[key + '-cur'])
-  );
+  const [prev, cur] = [fields[key + '-prev'], fields[key + '-cur']];
+  if (swap === undefined) return readingsUsage(prev, cur);
+  const both = readingsUsage(prev, swap.last) + readingsUsage(swap.first, cur);
+  return Number(both.toFixed(Math.max(...[prev, swap.last, swap.first, cur].map(decimalsOf))));
 }
 
 // The marks of a replaced meter's old meter's last, new meter's first and current readings

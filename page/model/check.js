@@ -1,6 +1,10 @@
 // The billed total against the estimate, and the lines that the check and the split add at
 // the end of the breakdown.
 
+// A share of the estimate to a tenth of a per cent; one that would read 0.0 % is not none.
+const perCent = (fraction) =>
+  fraction * 100 < 0.05 ? 'under 0.1 %' : `${(fraction * 100).toFixed(1)} %`;
+
 // The billed total's text against the estimate's total: what the card says and the
 // breakdown's line, or null while the text is empty.
 function billCheck(text, total) {
@@ -13,7 +17,7 @@ function billCheck(text, total) {
   const head = `Billed total: ${money(billed / 100)}, `;
   if (diff === 0)
     return { card: 'Your bill matches the estimate', line: head + 'the same as the estimate' };
-  const share = estimate > 0 ? ` (${((Math.abs(diff) / estimate) * 100).toFixed(1)} %)` : '';
+  const share = estimate > 0 ? ` (${perCent(Math.abs(diff) / estimate)})` : '';
   const way = diff > 0 ? 'more' : 'less';
   const said = `${money(Math.abs(diff) / 100)}${share} ${way} than the estimate`;
   return { card: 'Your bill is ' + said, line: head + said };

@@ -27,9 +27,17 @@ function charsLeftOut(typed, kept) {
   return at === kept.length ? left : '';
 }
 
-function leftOutReasons(chars) {
+// The reasons for what was left out; `typed` is the whole typed text, where known.
+function leftOutReasons(chars, typed) {
   const reasons = [];
-  if (chars.includes(',')) reasons.push('a comma is not a decimal point here');
+  if (chars.includes(',')) {
+    const thousands = typed !== null && THOUSANDS.test(withoutNoise(typed));
+    reasons.push(
+      thousands
+        ? 'the comma is read as a thousands separator'
+        : 'a comma is not a decimal point here',
+    );
+  }
   if (chars.includes('.')) reasons.push('a second point was left out');
   if (/\s/.test(chars)) reasons.push('blanks were left out');
   const others = [...new Set(chars.replace(/[,.\s]/g, ''))].join('');
@@ -37,13 +45,26 @@ function leftOutReasons(chars) {
   return reasons.join('; ');
 }
 
+// Why a text the engine could not read at all, which could mean a number, is none.
+function badReason(typed) {
+  if (!typed.includes(',')) return 'only digits and a point make a number here';
+  return THOUSANDS.test(withoutNoise(typed))
+    ? 'commas are not read as thousands separators here'
+    : 'a comma is not a decimal point here';
+}
+
 // An entry: the field's text as the engine gives it (`text`), whether the engine reports
 // it as bad input (`bad`), and what the engine left out of the typing that made it
-// (`leftOut`).
+// (`leftOut`), and the whole typed text where the engine did not take it as it was and it is
+// known (`typed`, else null).
 function entryMark(entry) {
-  if (entry.bad) return NOT_A_NUMBER;
+  const typed = entry.typed ?? null;
+  if (entry.bad) {
+    const meant = typed !== null && typedMeanings(typed, 'usage').length > 0;
+    return meant ? `Not a number: this counts as 0; ${badReason(typed)}.` : NOT_A_NUMBER;
+  }
   if (entry.leftOut !== '')
-    return `${toNumber(entry.text)} is used; ${leftOutReasons(entry.leftOut)}.`;
+    return `${toNumber(entry.text)} is used; ${leftOutReasons(entry.leftOut, typed)}.`;
   return '';
 }
 
@@ -104,4 +125,11 @@ const wasNote = (value, invoice) => (Object.is(value, invoice) ? '' : `Invoice: 
 function editedRatesNote(count) {
   if (count === 0) return '';
   return `Estimated with ${count} edited rate${count === 1 ? '' : 's'}, not the invoice's.`;
+}
+
+// The edited rates as the printout lists them beside the bill.
+function editedRatesList(edited) {
+  if (edited.length === 0) return '';
+  const each = edited.map((r) => `${r.label} ${r.v} ${r.unit}`);
+  return `Edited rates: ${each.join('; ')}.`;
 }

@@ -55,3 +55,24 @@ function dateText(ms) {
   const d = new Date(ms);
   return Number.isNaN(d.getTime()) || d.getUTCFullYear() > 9999 ? '' : d.toISOString().slice(0, 10);
 }
+
+// The decimal places a number's text is written to: 1399.59 has two, 87047 and 1e3 none.
+function decimalsOf(text) {
+  const m = /^[+-]?\d*(?:\.(\d*))?(?:e([+-]?\d+))?$/i.exec(text.trim());
+  if (m === null) return 0;
+  return Math.min(20, Math.max(0, (m[1] ?? '').length - Number(m[2] ?? 0)));
+}
+
+// A meter's usage from its readings: current less previous, never below 0, to the readings'
+// own decimal places, so that 1417.795 less 1399.59 is 18.205, not the double difference
+// 18.204999999999927. Whole readings give their exact difference.
+function readingsUsage(prevText, curText) {
+  const diff = toNumber(curText) - toNumber(prevText);
+  if (!(diff > 0)) return 0;
+  return Number(diff.toFixed(Math.max(decimalsOf(prevText), decimalsOf(curText))));
+}
+
+const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+// A local date as the invoice writes one: 28 Oct 2026.
+const dayText = (date) => `${date.getDate()} ${MONTHS[date.getMonth()]} ${date.getFullYear()}`;

@@ -14,11 +14,21 @@ function daysBetween(startText, endText, badge) {
   return count.days;
 }
 
+// A line's detail is drawn in two parts, its closing parenthesis (the first tier's limit)
+// kept on one line on screen; its text is the detail's.
+const detailParts = (detail) => {
+  const at = detail.indexOf('  (');
+  return at === -1 ? [detail, ''] : [detail.slice(0, at + 2), detail.slice(at + 2)];
+};
+
 function lineRow(line) {
   const name = el('td');
   name.append(line.n);
   if (!line.g) name.append(' ', el('span', 'gstfree', 'GST-free'));
-  name.append(el('div', 'sub', line.d));
+  const [main, kept] = detailParts(line.d);
+  const detail = el('div', 'sub');
+  detail.append(document.createTextNode(main), el('span', 'keep', kept));
+  name.append(detail);
   const tr = el('tr');
   tr.append(name, el('td', 'num', money(line.a)));
   return tr;
@@ -32,12 +42,17 @@ function drawLines(lines) {
   if (lineNodes.length !== lines.length) {
     const rows = lines.map(lineRow);
     $('lines').replaceChildren(...rows);
-    lineNodes = rows.map((tr) => [tr.cells[0].firstChild, tr.cells[0].lastChild, tr.cells[1]]);
+    lineNodes = rows.map((tr) => {
+      const detail = tr.cells[0].lastChild;
+      return [tr.cells[0].firstChild, detail.firstChild, detail.lastChild, tr.cells[1]];
+    });
   }
   for (let i = 0; i < lines.length; i++) {
-    const [name, detail, amount] = lineNodes[i];
+    const [name, main, kept, amount] = lineNodes[i];
+    const [mainText, keptText] = detailParts(lines[i].d);
     showText(name, lines[i].n);
-    showText(detail, lines[i].d);
+    showText(main, mainText);
+    showText(kept, keptText);
     showText(amount, money(lines[i].a));
   }
 }
@@ -144,4 +159,9 @@ function announceTotal() {
   if (announcePending) return;
   announcePending = true;
   setTimeout(announceWhenDue, ANNOUNCE_DELAY_MS);
+}
+
+// The printout says the day it was printed, as the invoice writes dates.
+function showPrintDate() {
+  showText($('printedOn'), 'Printed ' + dayText(new Date()));
 }

@@ -13,28 +13,55 @@ function setDescribed(field, id, on) {
   else field.setAttribute('aria-describedby', ids.join(' '));
 }
 
-// Draws the note `id` with `text` ('' hides it). `make` runs only for a new note: it gives
-// `place`, which puts the note into the page, the `fields` it describes and whether it
-// marks them `invalid`.
-function drawNote(id, className, text, make) {
+// Draws the note `id` with `text` ('' hides it), and after the text a button for each of
+// `mends` ({ label, apply }). `make` runs only for a new note: it gives `place`, which puts
+// the note into the page, the `fields` it describes and whether it marks them `invalid`.
+function drawNote(id, className, text, make, mends = []) {
   let shown = shownNotes.get(id);
   if (shown !== undefined && !shown.node.isConnected) shown = undefined; // the editor was rebuilt
-  if ((shown?.text ?? '') === text) return;
+  const key = [text, ...mends.map((m) => m.label)].join('\n');
+  if ((shown?.key ?? '') === key) return;
   if (shown === undefined) {
-    shown = { node: el('p', className), text: '', fields: [], invalid: false, ...make() };
+    shown = { node: el('p', className), key: '', fields: [], invalid: false, ...make() };
     shown.node.id = id;
     shown.place(shown.node);
     shownNotes.set(id, shown);
   }
-  setText(shown.node, text);
+  if (mends.length === 0 && shown.node.childElementCount === 0) setText(shown.node, text);
+  else shown.node.replaceChildren(text, ...mends.map(mendButton));
   shown.node.hidden = text === '';
-  shown.text = text;
+  shown.key = key;
   for (const field of shown.fields) {
     setDescribed(field, id, text !== '');
     if (!shown.invalid) continue;
     if (text === '') field.removeAttribute('aria-invalid');
     else field.setAttribute('aria-invalid', 'true');
   }
+}
+
+function mendButton({ label, apply }) {
+  const button = el('button', 'b mend', label);
+  button.type = 'button';
+  button.addEventListener('click', apply);
+  return button;
+}
+
+// The mends a field's doubtful entry offers: each number it could have meant, put in the
+// field as if typed.
+const mendsOf = (field, meanings) =>
+  meanings.map((text) => ({ label: `Use ${text}`, apply: () => typeOver(field, text) }));
+
+// What a typed text the engine could not take whole could have meant.
+const entryMeanings = (entry, kind) =>
+  entry.typed !== null && !isReadable(entry) ? typedMeanings(entry.typed, kind) : [];
+
+// The doubtful entries that stand unanswered, by field id: { field, label, mends }. The
+// card lists them beside the total.
+const doubts = new Map();
+
+function noteDoubt(id, doubt) {
+  if (doubt === null) doubts.delete(id);
+  else doubts.set(id, doubt);
 }
 
 const after = (node) => (note) => node.after(note);
@@ -44,20 +71,27 @@ const markUnder = (below, fields) => () => ({ place: after(below), fields, inval
 
 // Each meter's box and its usage, previous and current reading fields with their marks,
 // found once: every edit checks them.
-const meterParts = (key, water) => ({
+const meterParts = (key, water, name, unit) => ({
   box: $('m-' + key),
   water,
-  fields: [key, key + '-prev', key + '-cur'].map((id) => ({
+  fields: [
+    [key, name, 'usage'],
+    [key + '-prev', name + ' previous reading', 'reading'],
+    [key + '-cur', name + ' current reading', 'reading'],
+  ].map(([id, label, kind]) => ({
     field: $(id),
     mark: id + '-mark',
     make: markUnder($(id), [$(id)]),
+    label,
+    unit: kind === 'usage' ? ' ' + unit : '',
+    kind,
   })),
 });
 
 const METER_PARTS = {
-  elec: meterParts('elec', false),
-  cw: meterParts('cw', true),
-  hw: meterParts('hw', true),
+  elec: meterParts('elec', false, 'Electricity', 'kWh'),
+  cw: meterParts('cw', true, 'Cold water', 'L'),
+  hw: meterParts('hw', true, 'Hot water', 'L'),
 };
 
 function drawMeterMarks(key, days) {
@@ -73,8 +107,14 @@ function drawMeterMarks(key, days) {
     water ? waterMark(toNumber(usage.field.value), days) : '',
   );
   marks[2] = drawSwapMarks(key, readingMode, entries, marks[2]);
-  for (let i = 0; i < fields.length; i++)
-    drawNote(fields[i].mark, 'mark', marks[i], fields[i].make);
+  fields.forEach((part, i) => {
+    const entry = entries[i];
+    const meanings = entry ? entryMeanings(entry, part.kind) : [];
+    const mends = mendsOf(part.field, meanings);
+    drawNote(part.mark, 'mark', marks[i], part.make, mends);
+    const label = `${part.label} ${toNumber(entry?.text ?? '')}${part.unit}`;
+    noteDoubt(part.field.id, mends.length > 0 ? { field: part.field, label, mends: [] } : null);
+  });
 }
 
 const periodParts = (id, startId, endId) => ({
@@ -125,9 +165,18 @@ function drawRateNotes(keys) {
       fields: [field],
       invalid: true,
     }));
+    // The rate's mark sits inside its field's label, where no button belongs: its mends
+    // are offered on the card's line.
+    const meanings = isReadable(rate.entry)
+      ? centsMeaning(value, invoice, rate.unit)
+      : entryMeanings(rate.entry, 'rate');
+    const label = `${rates[k].label} ${value} ${rate.unit}`;
+    const mends = mendsOf(field, meanings);
+    noteDoubt(`rate-${k}`, mends.length > 0 ? { field, label, mends } : null);
   }
-  const edited = Object.keys(rates).filter((k) => isEditedRate(rates, k)).length;
-  drawNote('ratesEdited', 'edited', editedRatesNote(edited), () => ({
+  const edited = Object.keys(rates).filter((k) => isEditedRate(rates, k));
+  showText($('printRates'), editedRatesList(edited.map((k) => rates[k])));
+  drawNote('ratesEdited', 'edited', editedRatesNote(edited.length), () => ({
     place: after(document.querySelector('.summary .big')),
   }));
 }
@@ -145,14 +194,50 @@ function drawRateTexts() {
   if (TIER_NOTE.data !== note) TIER_NOTE.data = note;
 }
 
+// The card's line of doubtful entries: each names its field (a click or Enter moves there)
+// and, for a rate, offers its mends. Redrawn only when what it lists changes.
+let shownDoubts = '';
+
+function goTo(field) {
+  const rates = field.closest('details');
+  if (rates !== null) rates.open = true;
+  field.focus();
+}
+
+function drawDoubts() {
+  // In the page's order, as a reader meets the fields.
+  const list = [...doubts.values()].sort((a, b) =>
+    a.field.compareDocumentPosition(b.field) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1,
+  );
+  const key = list.map((d) => [d.label, ...d.mends.map((m) => m.label)].join('\t')).join('\n');
+  if (key === shownDoubts) return;
+  shownDoubts = key;
+  let line = $('doubtOut');
+  if (line === null) {
+    line = el('p', 'doubt');
+    line.id = 'doubtOut';
+    document.querySelector('.summary .big').after(line);
+  }
+  line.hidden = list.length === 0;
+  const parts = list.flatMap((doubt, i) => {
+    const go = el('button', 'go', doubt.label);
+    go.type = 'button';
+    go.addEventListener('click', () => goTo(doubt.field));
+    return [i === 0 ? '' : ', ', go, ...doubt.mends.map(mendButton)];
+  });
+  line.replaceChildren(list.length === 0 ? '' : doubtLead(list.length), ...parts);
+}
+
 function drawChecks(result, dates) {
   drawPeriodMark(PERIOD_PARTS[0], dates, result.dE);
   drawPeriodMark(PERIOD_PARTS[1], dates, result.dG);
   drawMeterMarks('elec', result.dE);
   drawMeterMarks('cw', result.dE);
   drawMeterMarks('hw', result.dG);
-  if (staleRateNotes.size === 0) return;
-  drawRateNotes(staleRateNotes);
-  staleRateNotes.clear();
-  drawRateTexts();
+  if (staleRateNotes.size !== 0) {
+    drawRateNotes(staleRateNotes);
+    staleRateNotes.clear();
+    drawRateTexts();
+  }
+  drawDoubts();
 }

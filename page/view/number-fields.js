@@ -2,7 +2,8 @@
 // cannot read, and the marks say so.
 
 // What a number field left out of the typing that made its present text: field to
-// { chars, value }, value being the field's value once it had left them out.
+// { chars, value, typed }, value being the field's value once it had left them out and
+// typed the whole text typed (null where it cannot be told: typing inside the text).
 const leftOut = new WeakMap();
 let pendingInsert = null;
 
@@ -12,12 +13,36 @@ const noteRateEdit = (node) => {
   if (isNumberField(node) && node.hasAttribute('data-k')) staleRateNotes.add(node.dataset.k);
 };
 
+// The text of a field that holds what its engine cannot read (WebKitGTK keeps the text and
+// gives an empty value): rebuilt from what is typed or pasted at its end, as far as that
+// can be followed; no text where it cannot.
+const heldTexts = new WeakMap();
+
+function followHeldText(event, data) {
+  const field = event.target;
+  const unread = field.value === '' && field.validity.badInput;
+  const held = unread ? heldTexts.get(field) : field.value;
+  let next;
+  if (event.inputType === 'insertText' && held !== undefined) next = held + data;
+  else if (event.inputType === 'insertFromPaste' && (held === '' || held === undefined))
+    next = data.trim();
+  else if (event.inputType === 'deleteContentBackward' && held !== undefined)
+    next = held.slice(0, -1);
+  if (next === undefined) heldTexts.delete(field);
+  else heldTexts.set(field, next);
+}
+
+// The text an unreadable field holds, where it is known.
+const heldTextOf = (field) => heldTexts.get(field) ?? null;
+
 // "beforeinput" carries what was typed or pasted. A pasted text's outer blanks are copy
 // noise, not part of the entry.
 function noteInsertion(event) {
   const field = event.target;
-  if (!isNumberField(field) || !event.inputType.startsWith('insert')) return;
+  if (!isNumberField(field)) return;
   const data = (event.data ?? event.dataTransfer?.getData('text/plain') ?? '').normalize('NFKC');
+  followHeldText(event, data);
+  if (!event.inputType.startsWith('insert')) return;
   const pending = {
     field,
     before: field.value,
@@ -57,31 +82,59 @@ function noteKept(event) {
 
 // The characters left out add up while each insertion only adds to the text; one that
 // replaced a selection (the value is shorter than before plus what was kept) starts afresh.
+// The whole typed text is known while insertions come at the end of the field.
 function settleInsertion(pending, kept) {
   const { field, before } = pending;
   const earlier = leftOut.get(field);
+  const after = field.value;
   const adds =
     earlier !== undefined &&
     earlier.value === before &&
-    field.value.length === before.length + kept.length;
+    after.length === before.length + kept.length;
   const chars = (adds ? earlier.chars : '') + charsLeftOut(pending.typed, kept);
-  if (chars === '') leftOut.delete(field);
-  else leftOut.set(field, { chars, value: field.value });
+  if (chars === '') {
+    leftOut.delete(field);
+    return;
+  }
+  let typed = null;
+  if (adds) typed = earlier.typed === null ? null : earlier.typed + pending.typed;
+  else if (after === kept) typed = pending.typed;
+  else if (after === before + kept) typed = before + pending.typed;
+  leftOut.set(field, { chars, value: after, typed });
 }
 
 // A record is stale once the script has written the field (Clear, reading mode).
 function leftOutOf(field) {
   const record = leftOut.get(field);
-  if (record === undefined) return '';
-  if (record.value === field.value) return record.chars;
+  if (record === undefined) return null;
+  if (record.value === field.value) return record;
   leftOut.delete(field);
-  return '';
+  return null;
 }
 
-// Bad input always reads as an empty value, so the validity is asked only then.
+// Bad input always reads as an empty value, so the validity is asked only then. `typed` is
+// the text typed where the engine left something out of it and it is known, else null.
 function entryOf(field) {
   const text = field.value;
-  return { text, bad: text === '' && field.validity.badInput, leftOut: leftOutOf(field) };
+  const record = leftOutOf(field);
+  const bad = text === '' && field.validity.badInput;
+  return {
+    text,
+    bad,
+    leftOut: record?.chars ?? '',
+    typed: bad ? heldTextOf(field) : (record?.typed ?? null),
+  };
+}
+
+// Puts a number into a field as if it were typed over the whole entry: the engine's own
+// edit, so that the field's undo has it, and every handler of a typed edit follows.
+function typeOver(field, text) {
+  field.focus();
+  field.select();
+  if (document.execCommand('insertText', false, text) && field.value === text) return;
+  field.value = text;
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  field.dispatchEvent(new Event('change', { bubbles: true }));
 }
 
 function watchNumberFields() {

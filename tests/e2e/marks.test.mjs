@@ -19,8 +19,13 @@ async function until(app, script, ok, what) {
   throw new Error(`${what}: still ${JSON.stringify(seen)}`);
 }
 
+// A mark's sentence (the buttons that mend the entry aside), or null while none shows.
 const markOf = (id) =>
-  `const m = document.getElementById(${JSON.stringify(id)}); return m && !m.hidden ? m.textContent : null`;
+  `const m = document.getElementById(${JSON.stringify(id)}); return m && !m.hidden ? m.firstChild.data : null`;
+const mendsOf = (id) =>
+  `return [...document.querySelectorAll('#${id} .mend')].map((b) => b.textContent).join('|')`;
+const amountOf = (row) =>
+  `return document.querySelector('#lines tr:nth-child(${row}) td.num').textContent`;
 const storedSvcFee =
   "return JSON.parse(localStorage.getItem('ostrelle-rates') ?? '{}').svcFee ?? null";
 const fieldState = (selector) =>
@@ -92,12 +97,38 @@ async function usageMarks(home) {
     const [value, bad, total] = await app.evaluate(fieldState('#elec'));
     // Either engine's way is marked for what it is: the text kept and unreadable (the
     // usage counts 0: $73.41), or the comma dropped.
-    if (bad) assert.deepEqual([mark, total], ['Not a number: this counts as 0.', '$73.41']);
+    if (bad)
+      assert.deepEqual(
+        [mark, total],
+        ['Not a number: this counts as 0; a comma is not a decimal point here.', '$73.41'],
+      );
     else assert.equal(mark, `${Number(value)} is used; a comma is not a decimal point here.`);
     assert.equal(
       await app.evaluate("return document.getElementById('elec').getAttribute('aria-invalid')"),
       'true',
     );
+    // Both engines offer what it could mean, and one click mends it.
+    assert.equal(await app.evaluate(mendsOf('elec-mark')), 'Use 203.5|Use 2035');
+    await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#elec-mark .mend'));
+    await until(app, amountOf(1), (a) => a === '$33.58', 'electricity at 203.5 kWh');
+    assert.equal(await app.evaluate(markOf('elec-mark')), null);
+
+    await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '.toggle[data-m="elec"]'));
+    await typeInField(app, home.env, id, '#elec-cur', '87,047');
+    await until(
+      app,
+      mendsOf('elec-cur-mark'),
+      (m) => m === 'Use 87047|Use 87.047',
+      'reading mends',
+    );
+    await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#elec-cur-mark .mend'));
+    await until(app, amountOf(1), (a) => a === '$33.50', 'electricity at 203 kWh from readings');
+
+    await e2e.click(home.env, await e2e.centreOf(app, home.env, id, 'details.card > summary'));
+    await typeInField(app, home.env, id, '#rates input[data-k="elec"]', '18.7');
+    await until(app, mendsOf('doubtOut'), (m) => m === 'Use 0.187', 'the rate in dollars');
+    await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#doubtOut .mend'));
+    await until(app, amountOf(1), (a) => a === '$37.96', 'electricity at 0.187 $/kWh');
 
     await typeInField(app, home.env, id, '#cw', '13.595');
     await until(app, fieldState('#cw'), ([v]) => v === '13.595', 'typed usage');

@@ -164,6 +164,7 @@ describe('a meter replaced within the period', () => {
     ['86844', '87000', '0', '47', 156 + 47],
     ['86844', '87000', '12', '12', 156],
     ['100.5', '101', '0.25', '1', 0.5 + 0.75],
+    ['1399.59', '1400.1', '0.2', '0.3', 0.61], // to the readings' own decimals, not 0.6100000000000001
     ['87000', '86844', '0', '47', 47], // the old part below its start counts 0
     ['86844', '87000', '50', '47', 156], // the new part below its first reading counts 0
     ['', '', '', '', 0],

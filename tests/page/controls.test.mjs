@@ -67,12 +67,12 @@ describe('reading mode', () => {
   const CASES = [
     ['current below previous gives 0', 'elec', '500', '450', '0', '0 kWh × $0.165', '$0.00'],
     [
-      'fractional readings keep the unrounded difference',
+      'fractional readings give the difference to their own decimals',
       'elec',
       '100.1',
       '100.3',
-      '0.20000000000000284',
-      '0.20000000000000284 kWh × $0.165',
+      '0.2',
+      '0.2 kWh × $0.165',
       '$0.03',
     ],
     ['an empty previous reading counts 0', 'cw', '', '120', '120', '120 L × $0.00507', '$0.61'],

@@ -19,13 +19,14 @@ async function openRates(page) {
 
 const reading = (key) => (page) => page.click(`.toggle[data-m="${key}"]`);
 
-// Every mark on show, by id, and how each field is tied to its marks.
+// Every mark on show, by id (its sentence, without the buttons that mend the entry), and
+// how each field is tied to its marks.
 const marks = (page) =>
   page.evaluate(() =>
     Object.fromEntries(
       [...document.querySelectorAll('.mark')]
         .filter((m) => !m.hidden)
-        .map((m) => [m.id, m.textContent]),
+        .map((m) => [m.id, m.firstChild.data]),
     ),
   );
 const ties = (page, selector) =>
