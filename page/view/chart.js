@@ -96,13 +96,18 @@ function chartTable(points) {
   return box;
 }
 
+// A meter that no bill used has no bars to show; the table still gives its zeros.
+const used = (measure, points) => points.some((p) => (p.figures[measure.key] ?? 0) !== 0);
+
 function drawChart(bills, shown) {
   const points = chartPoints(bills, shown);
   const key = el('p', 'chart-key');
   key.append(el('span', 'swatch'), 'The bill on screen; the others are kept bills, oldest first.');
   $('chart').replaceChildren(
     key,
-    ...CHART_MEASURES.map((m) => measurePanel(m, points)),
+    ...CHART_MEASURES.filter((m) => m.key === 'cost' || used(m, points)).map((m) =>
+      measurePanel(m, points),
+    ),
     chartTable(points),
   );
 }

@@ -151,7 +151,7 @@ describe('keeping a bill', () => {
         'Your bill is $2.10 (1.9 %) more than the estimate',
       );
       // The chart and its table: both kept bills, the one on screen marked.
-      assert.equal(await page.locator('#chart svg').count(), 4);
+      assert.equal(await page.locator('#chart svg').count(), 3, 'no hot water used: no bars for it');
       assert.equal(await page.locator('#chart svg').first().locator('rect.now').count(), 1);
       const table = await page.$$eval('#chart table tbody th', (ths) =>
         ths.map((t) => t.textContent),
