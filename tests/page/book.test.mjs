@@ -2,30 +2,20 @@
 // the card's per-day line, a kept bill at its own rates, Start next period keeping the bill
 // it leaves, a meter replaced, failing storage, hostile stored bills, keyboard and axe.
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { describe, test } from 'node:test';
-import { pageSuite, ROOT } from './browser.mjs';
-import { STORAGE_FAILURES, readCard, reloadWhenStored, setField } from './card.mjs';
+import { pageSuite } from './browser.mjs';
+import {
+  STORAGE_FAILURES,
+  axeFindingsBeyondPalette,
+  readCard,
+  reloadWhenStored,
+  setField,
+  storedAtStart,
+} from './card.mjs';
 
 const BOOK_KEY = 'ostrelle-bills';
 const KEYS = ['ostrelle-rates', 'ostrelle-entries'];
-const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
-const WCAG = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
-// The palette's own shortfalls, accepted by the page's main accessibility test as well.
-const ACCEPTED = {
-  light: [['#6b6f76', '#e3f1ed']],
-  dark: [['#ffffff', '#4fc0a8']],
-};
-
 const { withPage } = pageSuite();
-
-/** withPage options for a page that finds these items stored when it first starts. */
-const storedAtStart = (items) => ({
-  initScript: `if (sessionStorage.getItem('stored') === null) {
-    sessionStorage.setItem('stored', '1');
-    for (const [k, v] of Object.entries(${JSON.stringify(items)})) localStorage.setItem(k, v);
-  }`,
-});
 
 const storedBook = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), BOOK_KEY);
 const text = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);
@@ -151,7 +141,11 @@ describe('keeping a bill', () => {
         'Your bill is $2.10 (1.9 %) more than the estimate',
       );
       // The chart and its table: both kept bills, the one on screen marked.
-      assert.equal(await page.locator('#chart svg').count(), 3, 'no hot water used: no bars for it');
+      assert.equal(
+        await page.locator('#chart svg').count(),
+        3,
+        'no hot water used: no bars for it',
+      );
       assert.equal(await page.locator('#chart svg').first().locator('rect.now').count(), 1);
       const table = await page.$$eval('#chart table tbody th', (ths) =>
         ths.map((t) => t.textContent),
@@ -488,29 +482,7 @@ describe('keyboard and axe with the list and chart shown', () => {
         await page.locator('#bills li').nth(1).getByRole('button', { name: 'Delete' }).click();
         await page.click('.toggle[data-m="elec"]');
         await page.click('.swap[data-r="elec"]');
-        await page.addScriptTag({ path: AXE });
-        const result = await page.evaluate(
-          (tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }),
-          WCAG,
-        );
-        const findings = result.violations
-          .flatMap((v) =>
-            v.nodes.map((n) => ({
-              rule: v.id,
-              target: n.target.join(' '),
-              data: n.any[0]?.data ?? null,
-            })),
-          )
-          .filter(
-            (f) =>
-              !(
-                f.rule === 'color-contrast' &&
-                ACCEPTED[colorScheme].some(
-                  ([fg, bg]) => f.data?.fgColor === fg && f.data?.bgColor === bg,
-                )
-              ),
-          );
-        assert.deepEqual(findings, []);
+        assert.deepEqual(await axeFindingsBeyondPalette(page, colorScheme), []);
       });
     });
   }
