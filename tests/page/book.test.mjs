@@ -293,25 +293,13 @@ describe('open, delete and undo', () => {
 });
 
 describe('start next period keeps the bill it leaves', () => {
+  // The sample's periods and usage as a last visit left them (missing fields read as empty).
   const LAST = {
-    fields: {
-      startE: '2026-09-25',
-      endE: '2026-10-28',
-      startG: '2026-09-24',
-      endG: '2026-10-26',
-      elec: '203',
-      cw: '3650',
-      hw: '0',
-      'elec-prev': '',
-      'elec-cur': '',
-      'cw-prev': '',
-      'cw-cur': '',
-      'hw-prev': '',
-      'hw-cur': '',
-    },
-    reading: { elec: false, cw: false, hw: false },
+    fields: { startE: '2026-09-25', endE: '2026-10-28', startG: '2026-09-24', endG: '2026-10-26' },
+    reading: {},
     people: [],
   };
+  Object.assign(LAST.fields, { elec: '203', cw: '3650', hw: '0' });
 
   test('kept when not yet, not again when it is; its undo leaves the bill kept', async () => {
     await withPage(
