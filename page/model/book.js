@@ -3,7 +3,6 @@
 // the usage of a meter replaced within the period.
 
 const MAX_BILLS = 1000;
-const DAY_MS = 86400000;
 // A kept bill counts as the same period last year when its electricity period starts
 // within this many days of a year before the one on screen.
 const LAST_YEAR_WINDOW_DAYS = 31;
@@ -101,7 +100,7 @@ function bookBill(entries, rateValues, billed) {
     usages,
     result,
     check,
-    outcome: splitBill(result, entries.people),
+    outcome: splitBill(result, entries.people, billPeriods(result, entries.fields)),
     perDayCents: centsPerDay(result),
   };
 }

@@ -14,9 +14,20 @@ const USAGE_FIELDS = [
   'hw-cur',
 ];
 const ENTRY_FIELDS = ['startE', 'endE', 'startG', 'endG', ...USAGE_FIELDS];
+// The most people a bill is shared by: the add button stops there, and a restore says
+// how many of a longer stored list it left out.
 const MAX_PEOPLE = 12;
 const MAX_TEXT = 64;
-const NEW_PERSON = { name: '', allE: true, daysE: '', allG: true, daysG: '' };
+const NEW_PERSON = {
+  name: '',
+  moveIn: '',
+  moveOut: '',
+  weight: '1',
+  allE: true,
+  daysE: '',
+  allG: true,
+  daysG: '',
+};
 
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const ownValue = (record, key) =>
@@ -33,18 +44,21 @@ function cleanEntries(raw) {
   for (const id of ENTRY_FIELDS) fields[id] = shortText(ownValue(stored, id));
   const reading = {};
   for (const key of METER_KEYS) reading[key] = ownValue(ownValue(raw, 'reading'), key) === true;
-  const people = ownValue(raw, 'people');
+  const storedPeople = ownValue(raw, 'people');
+  const people = Array.isArray(storedPeople) ? storedPeople.filter(isRecord) : [];
   return {
     fields,
     reading,
-    people: Array.isArray(people)
-      ? people.slice(0, MAX_PEOPLE).filter(isRecord).map(cleanPerson)
-      : [],
+    people: people.slice(0, MAX_PEOPLE).map(cleanPerson),
+    peopleLeftOut: Math.max(0, people.length - MAX_PEOPLE),
   };
 }
 
 const cleanPerson = (p) => ({
   name: shortText(ownValue(p, 'name')),
+  moveIn: shortText(ownValue(p, 'moveIn')),
+  moveOut: shortText(ownValue(p, 'moveOut')),
+  weight: String(countsAs(ownValue(p, 'weight'))),
   allE: ownValue(p, 'allE') !== false,
   daysE: shortText(ownValue(p, 'daysE')),
   allG: ownValue(p, 'allG') !== false,
@@ -73,6 +87,14 @@ function nextPeriodEntries(last) {
     }
     fields[key] = '';
   }
-  const people = last.people.map((p) => ({ ...NEW_PERSON, name: p.name }));
-  return { fields, reading: last.reading, people };
+  // Who they are, when they moved and what they count as carry over; their days follow
+  // the new period's dates again.
+  const people = last.people.map((p) => ({
+    ...NEW_PERSON,
+    name: p.name,
+    moveIn: p.moveIn,
+    moveOut: p.moveOut,
+    weight: p.weight,
+  }));
+  return { fields, reading: last.reading, people, peopleLeftOut: last.peopleLeftOut };
 }

@@ -87,11 +87,12 @@ function drawSplit(outcome) {
 }
 
 // Draws the check and the split on the card; gives both for the breakdown.
-function drawCheckAndSplit(result) {
+function drawCheckAndSplit(result, dates) {
   const check = billCheck($('billed').value, result.total);
   showText($('checkOut'), check === null ? '' : check.card);
-  syncPeople(result);
-  const outcome = splitBill(result, peopleEntries());
+  const periods = billPeriods(result, dates);
+  syncPeople(result, periods);
+  const outcome = splitBill(result, peopleEntries(), periods);
   drawSplit(outcome);
   return { check, outcome };
 }
@@ -121,7 +122,7 @@ function redraw() {
   const usages = { kwh: num('elec'), cw: num('cw'), hw: num('hw') };
   const result = bill(usages, days, rateValue);
   drawBill(result);
-  drawn = { result, dates, usages, extra: drawCheckAndSplit(result) };
+  drawn = { result, dates, usages, extra: drawCheckAndSplit(result, dates) };
   drawChecks(result, dates);
   drawComparison(shownInBook(drawn));
   queueChart();

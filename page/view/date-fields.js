@@ -111,10 +111,14 @@ function typeDateDigit(run, event) {
   const digits =
     (run.digits.length >= width ? run.digits.slice(1 - width) : run.digits) + event.key;
   const done = digits.length >= width || Number(digits) * 10 > greatest;
+  const value = Math.min(Number(digits), greatest);
   if (run.own) {
     event.preventDefault();
-    const value = Math.min(Number(digits), greatest);
     if (value > 0) writeDate(run, name, value);
+  } else if (value > 0) {
+    // Kept for the parts the page writes later: an empty field gives no date to read back
+    // until all three parts are in.
+    run.date = { ...run.date, [name]: value };
   }
   if (done && run.part < 2) {
     run.part += 1;

@@ -46,7 +46,7 @@ function applyEntries(entries) {
   }
   applyReplaced(entries.replaced ?? {});
   for (const id of ENTRY_FIELDS) $(id).value = entries.fields[id];
-  $('people').replaceChildren(...entries.people.map(personRow));
+  setPeople(entries.people, entries.peopleLeftOut);
   calc();
 }
 

@@ -1,6 +1,13 @@
-// The people of the split: a row each with a name and the days present in each period.
+// The people of the split: a row each with a name, the dates they moved in and out, what
+// they count as and the days present in each period; the limit on their number.
 
 let personFields = 0; // numbers the ids that bind the people's captions to their fields
+
+// Each row's fields, found once when it is made: every edit reads them.
+const rowParts = new WeakMap();
+
+// People a restore could not bring back, said until the list changes again.
+let peopleLeftOut = 0;
 
 function labelled(caption, field) {
   const label = el('label', 'cap', caption);
@@ -18,23 +25,46 @@ function numberField(value) {
   return field;
 }
 
-// One period's days present: the field and its "all" box, which makes the field follow
-// the whole period (read-only) as reading mode does for a usage.
-function presentCell(period, all, days) {
-  const field = numberField(days);
-  field.dataset.period = period;
+function captionedCell(className, caption, field) {
+  const cell = el('div', className);
+  cell.append(labelled(caption, field), field);
+  return cell;
+}
+
+function dateCell(caption, value) {
+  const field = el('input');
+  field.type = 'date';
+  field.value = value;
+  return captionedCell('moved', caption, field);
+}
+
+function countsAsCell(value) {
+  const field = el('select');
+  for (const n of COUNTS_AS) field.append(new Option(n, n, false, n === value));
+  return captionedCell('counts', 'Counts as', field);
+}
+
+// The caption of a period's box: with no dates the days are the whole period's.
+const followCaption = (person) =>
+  person.moveIn === '' && person.moveOut === '' ? 'all' : 'by dates';
+
+// One period's days present: the field and its box, which makes the field follow the stay's
+// dates (read-only) as reading mode does for a usage.
+function presentCell(period, person) {
+  const all = person['all' + period];
+  const field = numberField(person['days' + period]);
   field.readOnly = all;
   const box = el('input');
   box.type = 'checkbox';
   box.checked = all;
-  box.dataset.period = period;
+  const caption = document.createTextNode(followCaption(person));
   const allLabel = el('label', 'all');
-  allLabel.append(box, 'all');
+  allLabel.append(box, caption);
   const capline = el('div', 'capline');
   capline.append(labelled(period === 'E' ? 'Electricity days' : 'Gas days', field), allLabel);
   const cell = el('div', 'present');
   cell.append(capline, field);
-  return cell;
+  return { cell, field, box, caption };
 }
 
 function personRow(person) {
@@ -45,49 +75,123 @@ function personRow(person) {
   name.maxLength = MAX_TEXT;
   name.value = person.name;
   name.className = 'name-field';
-  const nameCell = el('div', 'pname');
-  nameCell.append(labelled('Name', name), name);
+  const weight = countsAsCell(person.weight);
+  const who = el('div', 'who');
+  who.append(captionedCell('pname', 'Name', name), weight);
+  const moveIn = dateCell('Moved in', person.moveIn);
+  const moveOut = dateCell('Moved out', person.moveOut);
+  const stay = el('div', 'days');
+  stay.append(moveIn, moveOut);
+  const present = { E: presentCell('E', person), G: presentCell('G', person) };
   const remove = el('button', 'b remove', 'Remove');
   remove.type = 'button';
   remove.addEventListener('click', () => removePerson(row));
-  row.append(
-    nameCell,
-    presentCell('E', person.allE, person.daysE),
-    presentCell('G', person.allG, person.daysG),
-    remove,
-  );
+  row.append(who, stay, present.E.cell, present.G.cell, remove);
+  rowParts.set(row, {
+    name,
+    moveIn: moveIn.lastChild,
+    moveOut: moveOut.lastChild,
+    weight: weight.lastChild,
+    present,
+  });
   return row;
 }
 
 function personEntry(row) {
-  const [allE, allG] = row.querySelectorAll('input[type="checkbox"]');
-  const [daysE, daysG] = row.querySelectorAll('input[type="number"]');
+  const { name, moveIn, moveOut, weight, present } = rowParts.get(row);
   return {
-    name: row.querySelector('.name-field').value,
-    allE: allE.checked,
-    daysE: daysE.value,
-    allG: allG.checked,
-    daysG: daysG.value,
+    name: name.value,
+    moveIn: moveIn.value,
+    moveOut: moveOut.value,
+    weight: weight.value,
+    allE: present.E.box.checked,
+    daysE: present.E.field.value,
+    allG: present.G.box.checked,
+    daysG: present.G.field.value,
   };
 }
 
 const peopleEntries = () => [...$('people').children].map(personEntry);
 
-// Labels each row by its place and keeps each "all" field at its period's length.
-function syncPeople(days) {
-  [...$('people').children].forEach((row, i) => {
+const markId = (field) => field.id + '-mark';
+
+// The box under a row's day fields that holds their marks, each in its own field's column;
+// made with the first such mark, so that the fields stay level beside a mark.
+function dayMarks(row) {
+  const parts = rowParts.get(row);
+  if (parts.dayMarks === undefined) {
+    parts.dayMarks = el('div', 'day-marks');
+    parts.present.G.cell.after(parts.dayMarks);
+  }
+  return parts.dayMarks;
+}
+
+// A row's marks: under the move-out date (describing both dates) and under each period's
+// typed days.
+function drawPersonMarks(row, person, days) {
+  const parts = rowParts.get(row);
+  const { moveIn, moveOut, present } = parts;
+  const typed = {};
+  for (const period of ['E', 'G']) {
+    const { field, box } = present[period];
+    typed[period] = box.checked ? null : entryOf(field);
+  }
+  const marks = personMarks(person, typed, days);
+  drawNote(markId(moveOut), 'mark', marks.moveOut, markUnder(moveOut, [moveIn, moveOut]));
+  for (const period of ['E', 'G']) {
+    const { field } = present[period];
+    drawNote(markId(field), 'mark of-' + period, marks[period], () => ({
+      place: (note) => dayMarks(row).append(note),
+      fields: [field],
+      invalid: true,
+    }));
+  }
+  const none = marks.E === '' && marks.G === '';
+  if (parts.dayMarks !== undefined && parts.dayMarks.hidden !== none) parts.dayMarks.hidden = none;
+}
+
+// The add button stops at the limit, described by the line that says why.
+function drawPeopleLimit(count) {
+  const add = $('addPerson');
+  const full = count >= MAX_PEOPLE;
+  if (add.disabled !== full) {
+    add.disabled = full;
+    setDescribed(add, 'peopleLimit', full);
+  }
+  showText($('peopleLimit'), peopleLimitText(count, peopleLeftOut));
+}
+
+// Labels each row by its place, keeps each followed field at the days of the stay and
+// draws the rows' marks and the limit.
+function syncPeople(days, periods) {
+  const rows = [...$('people').children];
+  rows.forEach((row, i) => {
     const label = `Person ${i + 1}`;
     if (row.getAttribute('aria-label') !== label) row.setAttribute('aria-label', label);
-    for (const field of row.querySelectorAll('input[type="number"]')) {
-      const whole = String(days['d' + field.dataset.period]);
-      if (field.readOnly && field.value !== whole) field.value = whole;
+    const person = personEntry(row);
+    const followed = followCaption(person);
+    for (const period of ['E', 'G']) {
+      const { field, caption } = rowParts.get(row).present[period];
+      const stay = String(stayDays(person, periods[period]));
+      if (field.readOnly && field.value !== stay) field.value = stay;
+      if (caption.data !== followed) caption.data = followed;
     }
+    drawPersonMarks(row, person, days);
   });
+  drawPeopleLimit(rows.length);
+}
+
+// Puts in the people of a restore or its undo, with the number of stored people it left out.
+function setPeople(people, leftOut = 0) {
+  $('people').replaceChildren(...people.map(personRow));
+  peopleLeftOut = leftOut;
+  if (leftOut > 0) $('people').closest('details').open = true;
 }
 
 function addPerson() {
   const row = personRow(NEW_PERSON);
   $('people').append(row);
+  peopleLeftOut = 0;
   calc();
   row.querySelector('.name-field').focus();
 }
@@ -95,6 +199,7 @@ function addPerson() {
 function removePerson(row) {
   const next = row.nextElementSibling ?? row.previousElementSibling;
   row.remove();
+  peopleLeftOut = 0;
   calc();
   (next?.querySelector('.remove') ?? $('addPerson')).focus();
 }

@@ -23,6 +23,7 @@ function entries(startE, endE, fields = {}) {
     fields: { ...all, ...fields },
     reading: { elec: false, cw: false, hw: false },
     people: [],
+    peopleLeftOut: 0,
     replaced: {},
   };
 }
@@ -32,7 +33,18 @@ const held = () => {
   last.reading.elec = true;
   Object.assign(last.fields, { 'elec-prev': '100', 'elec-cur': '30' });
   last.replaced = { elec: { last: '250', first: '0' } };
-  last.people = [{ name: 'Ana', allE: true, daysE: '', allG: false, daysG: '20' }];
+  last.people = [
+    {
+      name: 'Ana',
+      moveIn: '',
+      moveOut: '2026-11-20',
+      weight: '2',
+      allE: true,
+      daysE: '',
+      allG: false,
+      daysG: '20',
+    },
+  ];
   return {
     rateValues: { ...INVOICE, elec: 0.21 },
     entries: last,

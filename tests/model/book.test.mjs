@@ -13,7 +13,13 @@ function entries(startE, endE, { kwh = '200', cw = '3000', hw = '0', startG, end
   const fields = Object.fromEntries(M.ENTRY_FIELDS.map((id) => [id, '']));
   Object.assign(fields, { startE, endE, startG: startG ?? startE, endG: endG ?? endE });
   Object.assign(fields, { elec: kwh, cw, hw });
-  return { fields, reading: { elec: false, cw: false, hw: false }, people: [], replaced: {} };
+  return {
+    fields,
+    reading: { elec: false, cw: false, hw: false },
+    people: [],
+    peopleLeftOut: 0,
+    replaced: {},
+  };
 }
 
 const kept = (startE, endE, options, rates = INVOICE) =>

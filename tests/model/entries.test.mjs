@@ -70,7 +70,7 @@ describe('stored entries that are wrong or hostile', () => {
       for (const value of Object.values(entries.reading)) assert.equal(typeof value, 'boolean');
       assert.ok(entries.people.length <= M.MAX_PEOPLE);
       for (const person of entries.people)
-        assert.deepEqual(Object.keys(person), ['name', 'allE', 'daysE', 'allG', 'daysG']);
+        assert.deepEqual(Object.keys(person), Object.keys(M.NEW_PERSON));
       assert.equal({}.polluted, undefined);
       assert.equal({}.elec, undefined);
     });
@@ -89,9 +89,7 @@ describe('stored entries that are wrong or hostile', () => {
     assert.equal(entries.fields.cw, '');
     assert.equal(entries.fields.hw, '');
     assert.deepEqual(entries.reading, { elec: false, cw: true, hw: false });
-    assert.deepEqual(entries.people, [
-      { name: '<b>Ana</b>', allE: false, daysE: '', allG: true, daysG: '' },
-    ]);
+    assert.deepEqual(entries.people, [{ ...M.NEW_PERSON, name: '<b>Ana</b>', allE: false }]);
   });
 });
 
@@ -113,7 +111,7 @@ describe('next period', () => {
       assert.deepEqual(M.nextDates(start, end), next, name);
   });
 
-  test('readings carry over, usages empty, people keep their names only', () => {
+  test('readings carry over, usages empty, people keep who they are but not their days', () => {
     const last = M.cleanEntries({
       fields: {
         startE: '2026-09-25',

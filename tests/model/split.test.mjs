@@ -21,6 +21,12 @@ const RATES = {
   gstRate: 0.1,
 };
 const DAYS = { E: 33, G: 32 }; // the shipped periods
+const DATES = {
+  startE: '2026-09-25',
+  endE: '2026-10-28',
+  startG: '2026-09-24',
+  endG: '2026-10-26',
+};
 const cents = (dollars) => Math.round(dollars * 100);
 
 // The nine charges in cents with the period each belongs to and whether GST is charged.
@@ -74,12 +80,15 @@ function oracle(usage, people) {
 
 const SHIPPED_USAGE = { kwh: 203, cw: 3650, hw: 0 };
 
-// The bill of the shipped periods and invoice rates for these usages.
+// The bill of the shipped periods and invoice rates for these usages, and its split.
 const priced = (usage) => M.bill(usage, { dE: DAYS.E, dG: DAYS.G }, (k) => M.DEFAULT_RATES[k].v);
+const split = (result, people) =>
+  M.splitBill(result, entries(people), M.billPeriods(result, DATES));
 
 // People as the split's rows give them: a day count typed, or the whole period.
 const entries = (people) =>
   people.map((p, i) => ({
+    ...M.NEW_PERSON,
     name: p.name ?? `P${i + 1}`,
     allE: p.E === undefined,
     daysE: p.E === undefined ? '' : String(p.E),
@@ -122,7 +131,7 @@ describe('shares against the oracle', () => {
       if (byHand) assert.deepEqual(want.shares, byHand, 'the oracle itself');
       const result = priced(usage);
       assert.equal(cents(result.total), want.total, 'the oracle prices the same bill');
-      const { shares } = M.splitBill(result, entries(people));
+      const { shares } = split(result, people);
       assert.deepEqual(
         shares.map((s) => cents(s.a)),
         want.shares,
@@ -135,10 +144,7 @@ describe('shares against the oracle', () => {
   }
 
   test('the breakdown lists the shares after the bill', () => {
-    const outcome = M.splitBill(
-      priced(SHIPPED_USAGE),
-      entries([{ name: 'Ana' }, { E: 16, G: 16 }]),
-    );
+    const outcome = split(priced(SHIPPED_USAGE), [{ name: 'Ana' }, { E: 16, G: 16 }]);
     assert.equal(
       M.extraText({ check: null, outcome }),
       [
@@ -163,9 +169,11 @@ describe('days present', () => {
       ['abc', 0],
       ['1e400', 0],
     ];
+    const days = { dE: DAYS.E, dG: DAYS.G };
     const present = M.presentDays(
-      table.map(([typed]) => ({ name: ' ', allE: false, daysE: typed, allG: true, daysG: '' })),
-      { dE: DAYS.E, dG: DAYS.G },
+      table.map(([typed]) => ({ ...M.NEW_PERSON, name: ' ', allE: false, daysE: typed })),
+      days,
+      M.billPeriods(days, DATES),
     );
     table.forEach(([typed, want], i) => {
       assert.equal(present[i].E, want, JSON.stringify(typed));
@@ -191,7 +199,7 @@ describe('no split', () => {
   ];
   for (const [name, people, why] of REASONS) {
     test(name, () => {
-      assert.deepEqual(M.splitBill(priced(SHIPPED_USAGE), entries(people)), { why });
+      assert.deepEqual(split(priced(SHIPPED_USAGE), people), { why });
     });
   }
 });

@@ -14,7 +14,7 @@ const LAST = JSON.stringify({
 const { withPage } = pageSuite();
 
 // Entries stored before the page first starts, the split open with two people (one
-// present part of the period) and a billed total.
+// with days typed beyond the period, who counts as two) and a billed total.
 const options = (colorScheme) => ({
   context: { colorScheme },
   initScript: `if (sessionStorage.getItem('stored') === null) {
@@ -27,7 +27,10 @@ async function useEverything(page) {
   await page.click('details.split > summary');
   await page.click('#addPerson');
   await page.click('#addPerson');
-  await page.getByRole('group', { name: 'Person 2' }).getByRole('checkbox').first().uncheck();
+  const second = page.getByRole('group', { name: 'Person 2' });
+  await second.getByRole('checkbox').first().uncheck();
+  await second.getByLabel('Electricity days').fill('200'); // beyond the period: a mark
+  await second.getByLabel('Counts as').selectOption('2');
   await page.fill('#billed', '112.36');
 }
 
@@ -93,7 +96,17 @@ describe('the new parts in use', () => {
         'restoreEntries',
         'nextPeriod',
         ...['Person 1', 'Person 2'].flatMap((p) =>
-          ['Name', 'all', 'Electricity days', 'all', 'Gas days', 'Remove'].map((c) => `${p}: ${c}`),
+          [
+            'Name',
+            'Counts as',
+            'Moved in',
+            'Moved out',
+            'all',
+            'Electricity days',
+            'all',
+            'Gas days',
+            'Remove',
+          ].map((c) => `${p}: ${c}`),
         ),
         'addPerson',
         'billed',

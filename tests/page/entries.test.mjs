@@ -100,7 +100,18 @@ describe('keeping the entries', () => {
       assert.deepEqual(kept, {
         fields: { ...SAMPLE, hw: '80', 'hw-cur': '43800' },
         reading: { elec: false, cw: false, hw: true },
-        people: [{ name: '', allE: true, daysE: '33', allG: true, daysG: '32' }],
+        people: [
+          {
+            name: '',
+            moveIn: '',
+            moveOut: '',
+            weight: '1',
+            allE: true,
+            daysE: '33',
+            allG: true,
+            daysG: '32',
+          },
+        ],
       });
       assert.equal(
         await stored(page, RATES_KEY),

@@ -4,8 +4,10 @@
 // reading mode, rates open, full page), print.png (print media, A4 width, full page),
 // marks-light.png and marks-dark.png (three doubtful entries, typed), and extras-light.png,
 // extras-dark.png and extras-narrow.png (stored entries, a billed total and a split among two
-// people, full page), and book-light.png, book-dark.png and book-narrow.png (Past bills with
-// its chart and an opened bill, a meter replaced, full page).
+// people, full page), house-light.png, house-dark.png and house-narrow.png (a share house
+// of four: one moved out, one moved in and a couple, full page), and book-light.png,
+// book-dark.png and book-narrow.png (Past bills with its chart and an opened bill, a meter
+// replaced, full page).
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser, openPage } from './browser.mjs';
@@ -30,6 +32,19 @@ async function extras(page) {
   await page.fill('#billed', '120.50');
   await addPerson(page, 'Ana');
   await addPerson(page, 'Ben', { E: 16, G: 16 });
+  await page.evaluate(() => window.scrollTo(0, 0));
+}
+
+// A share house of four for the split: one present all along, one moved out and one moved in
+// during the periods (their dates typed as a person types them), and a couple who count as two.
+async function house(page) {
+  await addPerson(page, 'Ana');
+  await addPerson(page, 'Ben');
+  await page.locator('.person').last().getByLabel('Moved out').pressSequentially('10122026');
+  await addPerson(page, 'Cleo');
+  await page.locator('.person').last().getByLabel('Moved in').pressSequentially('10052026');
+  await addPerson(page, 'Dev & Eli');
+  await page.locator('.person').last().getByLabel('Counts as').selectOption('2');
   await page.evaluate(() => window.scrollTo(0, 0));
 }
 
@@ -107,6 +122,9 @@ try {
     ['extras-light', { viewport: WINDOW, colorScheme: 'light' }, extras, true],
     ['extras-dark', { viewport: WINDOW, colorScheme: 'dark' }, extras, true],
     ['extras-narrow', { viewport: { width: 360, height: 860 } }, extras, true],
+    ['house-light', { viewport: WINDOW, colorScheme: 'light' }, house, true],
+    ['house-dark', { viewport: WINDOW, colorScheme: 'dark' }, house, true],
+    ['house-narrow', { viewport: { width: 360, height: 860 } }, house, true],
     ['book-light', { viewport: WINDOW, colorScheme: 'light' }, book, true],
     ['book-dark', { viewport: WINDOW, colorScheme: 'dark' }, book, true],
     ['book-narrow', { viewport: { width: 360, height: 860 } }, book, true],
