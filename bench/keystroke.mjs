@@ -35,6 +35,23 @@ import { launchBrowser, openPage } from '../tests/page/browser.mjs';
 
 export const WINDOW = { width: 1120, height: 860 };
 
+// A household's bill book: `count` quarters kept, back to back, usage varying, stored as the
+// page stores them; and the init script that puts them into storage before the page starts.
+export function keptBills(count) {
+  const day = (ms) => new Date(ms).toISOString().slice(0, 10);
+  return Array.from({ length: count }, (_, i) => {
+    const start = Date.UTC(1970, 0, 1) + i * 91 * 86400000;
+    const [from, to] = [day(start), day(start + 91 * 86400000)];
+    const fields = { startE: from, endE: to, startG: from, endG: to };
+    Object.assign(fields, { elec: String(400 + (i % 7) * 40), cw: String(9000 + (i % 5) * 300) });
+    return { entries: { fields, reading: {}, people: [] }, rates: {}, billed: '' };
+  });
+}
+
+// Under another key (`as`), the page finds no bill but storage holds as much.
+export const storingBills = (count, as = 'ostrelle-bills') =>
+  `localStorage.setItem('${as}', ${JSON.stringify(JSON.stringify(keptBills(count)))});`;
+
 // The fields typed into: how to find each, the values a batch cycles through (each
 // differs from the one before, so every event changes the summary), and the keys that
 // the next-frame check presses, alternately.
@@ -237,15 +254,28 @@ export const median = (xs) => {
 
 /**
  * Measures the three fields, each beside its text-write floor, and the no-op field.
- * Options: events per batch, batches, presses per field for the next-frame check, and url
- * (the page's file by default; another copy of the page can be measured the same way).
+ * Options: events per batch, batches, presses per field for the next-frame check, url
+ * (the page's file by default; another copy of the page can be measured the same way) and
+ * bills (how many kept bills the page finds stored, none by default).
  * Returns { fields: [{key, label, detail, ms, floorMs, ratio, frames: {events, changed,
  * next, interval, changes}}], noop: {label, ms}, interval, events, batches }.
  */
-export async function measureKeystrokes({ events = 200, batches = 30, presses = 60, url } = {}) {
+export async function measureKeystrokes({
+  events = 200,
+  batches = 30,
+  presses = 60,
+  url,
+  bills = 0,
+} = {}) {
   const browser = await launchBrowser();
   try {
-    const { page, errors } = await openPage(browser, { url, context: { viewport: WINDOW } });
+    const { page, errors } = await openPage(browser, {
+      url,
+      context: { viewport: WINDOW },
+      initScript: bills > 0 ? storingBills(bills) : undefined,
+    });
+    if (bills > 0 && (await page.evaluate('book.length')) !== bills)
+      throw new Error(`the page did not find the ${bills} kept bills`);
     const rateFields = await page.evaluate(prepare);
     if (rateFields === 0) throw new Error('the rate editor has no fields');
 

@@ -18,6 +18,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { measureFirstPaint } from './first-paint.mjs';
 import { WINDOW, measureKeystrokes, median } from './keystroke.mjs';
 import { PARTS, fileSize, findWindowsExe, strippedSize, windowsExeParts } from './sizes.mjs';
 import { measureStartup } from './startup.mjs';
@@ -26,6 +27,7 @@ const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 const GOALS = {
   keystrokeFloorRatio: 1.25,
+  bookPaintRatio: 1.05,
   startupRatio: 0.8,
   treeMemoryRatio: 0.75,
   ownMemoryRatio: 0.4,
@@ -34,6 +36,7 @@ const GOALS = {
 const SETTINGS = {
   full: {
     keystrokes: { events: 200, batches: 30, presses: 60 },
+    bookPaints: 15,
     startup: {
       runs: 8,
       warmup: 1,
@@ -45,6 +48,7 @@ const SETTINGS = {
   },
   smoke: {
     keystrokes: { events: 200, batches: 3, presses: 6 },
+    bookPaints: 1,
     startup: {
       runs: 1,
       warmup: 0,
@@ -133,6 +137,9 @@ async function main() {
   const load = loadavg()[0];
 
   const keys = await measureKeystrokes(settings.keystrokes);
+  const BOOK = 200;
+  const bookKeys = await measureKeystrokes({ ...settings.keystrokes, bills: BOOK });
+  const bookPaint = await measureFirstPaint({ runs: settings.bookPaints, bills: BOOK });
   const starts = await measureStartup(programs, pageFile, {
     ...settings.startup,
     display: args.display,
@@ -169,6 +176,21 @@ async function main() {
     `${ms(keys.fields[0].floorMs)} (text-write floor, ${keys.fields[0].label})`,
     ratio(keys.noop.ms, keys.fields[0].floorMs),
     '—',
+  ]);
+  for (const f of bookKeys.fields)
+    rows.push([
+      `Keystroke → summary, ${f.label}, ${BOOK} kept bills`,
+      ms(f.ms),
+      `${ms(f.floorMs)} (text-write floor)`,
+      f.ratio.toFixed(2),
+      verdict(f.ratio <= GOALS.keystrokeFloorRatio, `≤ ${GOALS.keystrokeFloorRatio.toFixed(2)}`),
+    ]);
+  rows.push([
+    `First paint in Chromium, ${BOOK} kept bills`,
+    ms(bookPaint.ms, 1),
+    `${ms(bookPaint.emptyMs, 1)} (no bill kept)`,
+    bookPaint.ratio.toFixed(2),
+    verdict(bookPaint.ratio <= GOALS.bookPaintRatio, `≤ ${GOALS.bookPaintRatio.toFixed(2)}`),
   ]);
   const pressed = keys.fields.reduce((n, f) => n + f.frames.events, 0);
   const nextFrame = keys.fields.reduce((n, f) => n + f.frames.next, 0);
@@ -268,6 +290,9 @@ async function main() {
       `each followed by a forced layout, rates section open (${keys.fields.map((f) => `${f.label}: ${f.detail}`).join('; ')}); ` +
       'text-write floor: the same field, its event stopped before the page sees it and only the texts precomputed for its value written; ' +
       `next frame: ${keys.fields[0].frames.events} real keystrokes per field, frame interval ${keys.interval.toFixed(1)} ms.`,
+    `With ${BOOK} kept bills: the same keystrokes on a page that finds ${BOOK} quarters stored (Past bills closed, as at ` +
+      `a start); first paint: Chromium's first-contentful-paint from the navigation's start, the page with them and without, ` +
+      `the median of ${settings.bookPaints} rounds' ratios.`,
     `Start-up: ${args.display ? `display ${args.display}` : 'Xvfb (software rendering, no GPU)'}, ${n} rounds after ${settings.startup.warmup} uncounted, each starting Tallimore, ` +
       "Tallimore keeping the engine's default hardware-acceleration policy (TALLIMORE_ENGINE_DEFAULT_GPU_POLICY=1) " +
       "and the bare window (the engine's defaults) in a rotating order; each figure is the median over the rounds, " +
@@ -316,6 +341,9 @@ async function main() {
   // Only a measurement that failed to produce a number fails the run.
   figures.push(
     ...keys.fields.flatMap((f) => [f.ms, f.floorMs]),
+    ...bookKeys.fields.flatMap((f) => [f.ms, f.floorMs]),
+    bookPaint.ms,
+    bookPaint.emptyMs,
     keys.noop.ms,
     pageBytes,
     linuxBytes,
