@@ -51,8 +51,8 @@ inline bool isBlobId(std::wstring_view id) {
 inline bool isReservedStem(std::wstring_view stem) {
   while (!stem.empty() && stem.back() == L' ')
     stem.remove_suffix(1);
-  static constexpr std::wstring_view names[] = {L"con", L"prn", L"aux", L"nul", L"conin$",
-                                                L"conout$"};
+  static constexpr std::wstring_view names[] = {L"con", L"prn",    L"aux",
+                                                L"nul", L"conin$", L"conout$"};
   for (const std::wstring_view name : names)
     if (stem.size() == name.size() && startsWithNoCase(stem, name))
       return true;
@@ -65,7 +65,8 @@ inline bool isReservedStem(std::wstring_view stem) {
 }
 
 inline bool isForbiddenInName(wchar_t c) {
-  return c < 0x20 || c == 0x7f || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos;
+  return c < 0x20 || c == 0x7f ||
+         std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos;
 }
 
 } // namespace downloads
