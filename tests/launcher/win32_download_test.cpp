@@ -115,7 +115,7 @@ TEST(Downloads, TheDestinationIsAPlainFileOnADriveOrAShare) {
       {L"z:\\tmp\\bills.csv", true},
       {L"D:\\backup.json", true},
       {L"\\\\nas\\home\\Zoe\\backup.json", true},
-      {L"\\\\nas\\home", false},       // a share, not a file in it
+      {L"\\\\nas\\home", false},          // a share, not a file in it
       {L"\\\\?\\C:\\backup.json", false}, // device paths
       {L"\\\\.\\pipe\\backup", false},
       {L"\\\\.\\COM1", false},
@@ -133,8 +133,7 @@ TEST(Downloads, TheDestinationIsAPlainFileOnADriveOrAShare) {
       {L"", false},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(isPlainFilePath(c.path), c.plain)
-        << std::string(c.path, c.path + wcslen(c.path));
+    EXPECT_EQ(isPlainFilePath(c.path), c.plain) << std::string(c.path, c.path + wcslen(c.path));
 }
 
 } // namespace
