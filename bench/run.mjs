@@ -21,6 +21,7 @@ import { fileURLToPath } from 'node:url';
 import { measureFirstPaint } from './first-paint.mjs';
 import { WINDOW, measureKeystrokes, median } from './keystroke.mjs';
 import { PARTS, fileSize, findWindowsExe, strippedSize, windowsExeParts } from './sizes.mjs';
+import { PEOPLE, measurePaint } from './paint.mjs';
 import { measureStartup } from './startup.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -31,12 +32,14 @@ const GOALS = {
   startupRatio: 0.8,
   treeMemoryRatio: 0.75,
   ownMemoryRatio: 0.4,
+  paintRatio: 1.5,
 };
 
 const SETTINGS = {
   full: {
     keystrokes: { events: 200, batches: 30, presses: 60 },
     bookPaints: 15,
+    paint: { blocks: 4, keys: 12 },
     startup: {
       runs: 8,
       warmup: 1,
@@ -49,6 +52,7 @@ const SETTINGS = {
   smoke: {
     keystrokes: { events: 200, batches: 3, presses: 6 },
     bookPaints: 1,
+    paint: { blocks: 1, keys: 4 },
     startup: {
       runs: 1,
       warmup: 0,
@@ -140,6 +144,7 @@ async function main() {
   const BOOK = 200;
   const bookKeys = await measureKeystrokes({ ...settings.keystrokes, bills: BOOK });
   const bookPaint = await measureFirstPaint({ runs: settings.bookPaints, bills: BOOK });
+  const paint = await measurePaint(programs, settings.paint);
   const starts = await measureStartup(programs, pageFile, {
     ...settings.startup,
     display: args.display,
@@ -201,6 +206,19 @@ async function main() {
     ratio(nextFrame, pressed),
     verdict(nextFrame === pressed && pressed > 0, 'every one'),
   ]);
+
+  const minimalPaint = paint.minimal.ms;
+  for (const f of paint.pages.page)
+    rows.push([
+      `Key → on screen, Linux program, ${f.label}`,
+      f.ms === null ? 'not painted' : ms(f.ms, 1),
+      `${minimalPaint === null ? 'not painted' : ms(minimalPaint, 1)} (same window, minimal page)`,
+      f.ms === null || minimalPaint === null ? '—' : ratio(f.ms, minimalPaint),
+      verdict(
+        f.ms !== null && minimalPaint !== null && f.ms / minimalPaint <= GOALS.paintRatio,
+        `≤ ${GOALS.paintRatio.toFixed(2)}`,
+      ),
+    ]);
 
   const n = starts.ours.length;
   const figures = [];
@@ -293,6 +311,14 @@ async function main() {
     `With ${BOOK} kept bills: the same keystrokes on a page that finds ${BOOK} quarters stored (Past bills closed, as at ` +
       `a start); first paint: Chromium's first-contentful-paint from the navigation's start, the page with them and without, ` +
       `the median of ${settings.bookPaints} rounds' ratios.`,
+    `Key → on screen: the Linux program (its end-to-end build, which sets the page up: rates open, a split of ${PEOPLE} people) ` +
+      `on a private Xvfb, keys sent through the X server, each timed until the pixels of what shows its result change (the total; ` +
+      `for the split's fields the first person's share), read from the screen; median of ${paint.pages.page[0].keys + paint.pages.page[0].missed} keys per field ` +
+      `in ${settings.paint.blocks} block(s), alternating with the same window showing a minimal page (one field, one total)` +
+      (paint.pages.page.some((f) => f.missed) || paint.minimal.missed
+        ? `; keys that never changed the screen within 2 s: ${[...paint.pages.page, paint.minimal].map((f) => `${f.label} ${f.missed}`).join(', ')}`
+        : '') +
+      '.',
     `Start-up: ${args.display ? `display ${args.display}` : 'Xvfb (software rendering, no GPU)'}, ${n} rounds after ${settings.startup.warmup} uncounted, each starting Tallimore, ` +
       "Tallimore keeping the engine's default hardware-acceleration policy (TALLIMORE_ENGINE_DEFAULT_GPU_POLICY=1) " +
       "and the bare window (the engine's defaults) in a rotating order; each figure is the median over the rounds, " +
@@ -345,6 +371,8 @@ async function main() {
     bookPaint.ms,
     bookPaint.emptyMs,
     keys.noop.ms,
+    paint.minimal.ms,
+    Math.max(...paint.pages.page.map((f) => f.ms ?? 0)),
     pageBytes,
     linuxBytes,
   );

@@ -1,12 +1,14 @@
 // Windows side of the launcher outside the window host: COM for the window's thread,
 // LocalAppData and the temporary folder read through the wide Win32 calls (the C runtime's
 // environment is converted through the ANSI code page, which loses letters of many user names),
-// folders, and the page written to a new file that then replaces the old one. Neither the page file
-// nor the new file is written through a reparse point (symbolic link or junction); the folders
-// above them are taken as they are. Paths are UTF-8 in the core and UTF-16 here.
+// folders, the page written to a new file that then replaces the old one, and the profile claim.
+// Neither the page file nor the new file is written through a reparse point (symbolic link or
+// junction); the folders above them are taken as they are. Paths are UTF-8 in the core and UTF-16
+// here.
 #include "app_info.hpp"
 #include "core.hpp"
 #include "win32/folder_rule.hpp"
+#include "win32/instance_key.hpp"
 #include "win32/page_replace.hpp"
 #include "win32/utf16.hpp"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <objbase.h>
 #include <windows.h>
@@ -181,45 +184,87 @@ std::optional<std::string> writePage(const AppPaths &paths, std::string_view byt
 }
 
 namespace {
-// Whether `sid` is this account: its user, or the owner its token gives what it makes (an
-// administrator's elevated programs give their files to the Administrators group).
-bool isThisAccount(PSID sid) {
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-    return false;
-  bool own = false;
-  for (const TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
-    alignas(SID_AND_ATTRIBUTES) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    if (!::GetTokenInformation(token, which, buffer, sizeof buffer, &size))
-      continue;
-    // TOKEN_USER and TOKEN_OWNER both start with the SID's pointer.
-    const PSID account = which == TokenUser ? reinterpret_cast<TOKEN_USER *>(buffer)->User.Sid
-                                            : reinterpret_cast<TOKEN_OWNER *>(buffer)->Owner;
-    own = own || ::EqualSid(account, sid) != 0;
-  }
-  ::CloseHandle(token);
-  return own;
+// The token's information of class `which`; empty when it cannot be read.
+std::vector<unsigned char> tokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS which) {
+  DWORD size = 0;
+  ::GetTokenInformation(token, which, nullptr, 0, &size);
+  std::vector<unsigned char> buffer(size);
+  if (size == 0 || !::GetTokenInformation(token, which, buffer.data(), size, &size))
+    return {};
+  return buffer;
 }
 
-// Whether the file or folder open as `handle` belongs to this account.
-bool ownedByThisAccount(HANDLE handle) {
+// What this process's token says of the account it runs for.
+class Account {
+public:
+  Account() {
+    DWORD size = sizeof administrators_;
+    const bool knowsGroup =
+        ::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators_, &size) != 0;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+      return;
+    user_ = tokenInformation(token, TokenUser);
+    owner_ = tokenInformation(token, TokenOwner);
+    // A member started without elevation holds the group too, for denying only.
+    const std::vector<unsigned char> groups = tokenInformation(token, TokenGroups);
+    if (knowsGroup && !groups.empty()) {
+      const auto *const list = reinterpret_cast<const TOKEN_GROUPS *>(groups.data());
+      for (DWORD i = 0; i < list->GroupCount; ++i)
+        inAdministrators_ =
+            inAdministrators_ ||
+            (::EqualSid(list->Groups[i].Sid, administrators_) != 0 &&
+             (list->Groups[i].Attributes & (SE_GROUP_ENABLED | SE_GROUP_USE_FOR_DENY_ONLY)) != 0);
+    }
+    ::CloseHandle(token);
+  }
+
+  // The account's own SID; null if unknown.
+  PSID user() const {
+    return user_.empty() ? nullptr : reinterpret_cast<const TOKEN_USER *>(user_.data())->User.Sid;
+  }
+  bool inAdministrators() const { return inAdministrators_; }
+
+  // Who `sid` is: this account's user, or the owner its token gives what it makes (an
+  // administrator's elevated programs give their files to the Administrators group); else
+  // that group, or another.
+  win32::Owner ownerKind(PSID sid) const {
+    const PSID tokenOwner =
+        owner_.empty() ? nullptr : reinterpret_cast<const TOKEN_OWNER *>(owner_.data())->Owner;
+    if ((user() != nullptr && ::EqualSid(user(), sid) != 0) ||
+        (tokenOwner != nullptr && ::EqualSid(tokenOwner, sid) != 0))
+      return win32::Owner::ThisAccount;
+    // The calls take a PSID to read, not to change.
+    const PSID administrators = const_cast<unsigned char *>(administrators_);
+    if (::IsValidSid(administrators) && ::EqualSid(administrators, sid) != 0)
+      return win32::Owner::Administrators;
+    return win32::Owner::Other;
+  }
+
+private:
+  std::vector<unsigned char> user_;
+  std::vector<unsigned char> owner_;
+  alignas(SID) unsigned char administrators_[SECURITY_MAX_SID_SIZE] = {};
+  bool inAdministrators_ = false;
+};
+
+// Who owns the file or folder open as `handle`.
+win32::Owner ownerOf(HANDLE handle, const Account &account) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
                         nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-    return false;
-  const bool own = owner != nullptr && isThisAccount(owner);
+    return win32::Owner::Other;
+  const win32::Owner kind = owner != nullptr ? account.ownerKind(owner) : win32::Owner::Other;
   ::LocalFree(descriptor);
-  return own;
+  return kind;
 }
 
 // `path` opened to read its owner; with `followLink`, what a link leads to.
-HANDLE openToInspect(const std::wstring &path, bool followLink) {
+HANDLE openToInspect(const std::wstring &path, bool followLink, DWORD access = READ_CONTROL) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  return ::CreateFileW(path.c_str(), READ_CONTROL,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, flags, nullptr);
+  return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 // The full path of the file open as `handle`, without the "\?" the system puts first.
@@ -234,9 +279,10 @@ std::string finalPath(HANDLE handle) {
   return path;
 }
 
-win32::ProfileFolderFacts profileFolderFacts(const std::string &path) {
+win32::ProfileFolderFacts profileFolderFacts(const std::string &path, const Account &account) {
   win32::ProfileFolderFacts facts;
   facts.path = path;
+  facts.inAdministrators = account.inAdministrators();
   const std::wstring wide = toWide(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -245,7 +291,7 @@ win32::ProfileFolderFacts profileFolderFacts(const std::string &path) {
   facts.isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   facts.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (const HANDLE self = openToInspect(wide, false); self != INVALID_HANDLE_VALUE) {
-    facts.ownedByUs = ownedByThisAccount(self);
+    facts.owner = ownerOf(self, account);
     ::CloseHandle(self);
   }
   if (!facts.isLink)
@@ -255,18 +301,118 @@ win32::ProfileFolderFacts profileFolderFacts(const std::string &path) {
     facts.target = finalPath(target);
     facts.targetIsFolder = ::GetFileInformationByHandle(target, &information) != 0 &&
                            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    facts.targetOwnedByUs = ownedByThisAccount(target);
+    facts.targetOwner = ownerOf(target, account);
     ::CloseHandle(target);
   }
   return facts;
+}
+
+// Makes the account the owner of the folder at `path` (what a link leads to), where the
+// folder's access rules let it; left as it is otherwise.
+void handBack(const std::wstring &path, const Account &account) {
+  const HANDLE folder = openToInspect(path, true, WRITE_OWNER);
+  if (folder == INVALID_HANDLE_VALUE)
+    return;
+  if (account.user() != nullptr)
+    ::SetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, account.user(), nullptr,
+                      nullptr, nullptr);
+  ::CloseHandle(folder);
 }
 
 } // namespace
 
 // A folder made here inherits the access rules of LocalAppData, which is the user's alone.
 std::optional<std::string> makeProfileFolder(const AppPaths &paths) {
-  ::CreateDirectoryW(toWide(paths.userDataFolder).c_str(), nullptr);
-  return win32::profileFolderFault(profileFolderFacts(paths.userDataFolder));
+  const std::wstring folder = toWide(paths.userDataFolder);
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  const Account account;
+  const win32::ProfileFolderFacts facts = profileFolderFacts(paths.userDataFolder, account);
+  if (win32::handBackToAccount(facts))
+    handBack(folder, account);
+  return win32::profileFolderFault(facts);
+}
+
+// --- The profile claim: a named mutex per profile, and a message that asks the running
+// program's window to show itself.
+namespace {
+
+// How long a later start waits for the running program's window, which may not exist
+// yet when both were started at nearly the same time.
+constexpr ULONGLONG windowWait = 10000;
+
+struct ShowRequest {
+  UINT message;
+  WPARAM key;
+  bool answered;
+};
+
+// Asks every window of the program's class to show itself if it holds the profile.
+BOOL CALLBACK askWindow(HWND window, LPARAM param) {
+  auto *const request = reinterpret_cast<ShowRequest *>(param);
+  wchar_t className[64] = L"";
+  GetClassNameW(window, className, 64);
+  if (std::wstring_view(className) != win32::windowClassName)
+    return TRUE;
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  // This start was just made by the user: it may hand the foreground on.
+  AllowSetForegroundWindow(process);
+  DWORD_PTR answer = 0;
+  if (SendMessageTimeoutW(window, request->message, request->key, 0, SMTO_ABORTIFHUNG, 5000,
+                          &answer) != 0 &&
+      static_cast<std::intptr_t>(answer) == win32::showWindowAnswer) {
+    request->answered = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool askRunningWindow(std::uint64_t key) {
+  ShowRequest request{RegisterWindowMessageW(win32::showWindowMessageName),
+                      static_cast<WPARAM>(key), false};
+  if (request.message == 0)
+    return false;
+  EnumWindows(&askWindow, reinterpret_cast<LPARAM>(&request));
+  return request.answered;
+}
+
+// The claim is held by a copy running with other rights (started with "Run as
+// administrator"), whose guard this one may not open. Its window shows itself where
+// Windows lets the request through; otherwise the user learns why this start ends.
+ProfileClaim handToCopyWithOtherRights(std::uint64_t key) {
+  if (!askRunningWindow(key)) {
+    const std::string name = app_info::name;
+    const std::string text = name +
+                             " is already running with other rights (for example, started with "
+                             "\"Run as administrator\"). Close that window, then start " +
+                             name + " again.";
+    ::MessageBoxW(nullptr, toWide(text).c_str(), toWide(name).c_str(), MB_OK | MB_ICONINFORMATION);
+  }
+  return ProfileClaim::HandedToRunningInstance;
+}
+
+} // namespace
+
+ProfileClaim claimProfile(const AppPaths &paths) {
+  const std::uint64_t key = win32::profileKey(toWide(paths.userDataFolder));
+  const std::wstring name = win32::instanceObjectName(key);
+  const ULONGLONG deadline = GetTickCount64() + windowWait;
+  for (;;) {
+    // Held open until the process ends, which releases the claim.
+    const HANDLE claim = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (claim == nullptr && GetLastError() == ERROR_ACCESS_DENIED)
+      return handToCopyWithOtherRights(key);
+    if (claim == nullptr)
+      return ProfileClaim::CannotBeTaken;
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+      return ProfileClaim::Ours;
+    CloseHandle(claim);
+    // The running program may still be making its window; without one after the wait it
+    // is left alone all the same: two programs must not share the profile.
+    if (askRunningWindow(key) || GetTickCount64() >= deadline)
+      return ProfileClaim::HandedToRunningInstance;
+    Sleep(100);
+  }
 }
 
 } // namespace tallimore

@@ -6,6 +6,17 @@
 #include "win32/utf16.hpp"
 
 #include <string>
+#include <vector>
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+// Builds for the tests set this to load the stand-in engine, which carries no signature,
+// from beside the executable.
+#ifndef TALLIMORE_UNSIGNED_LOADER
+#define TALLIMORE_UNSIGNED_LOADER 0
+#endif
 
 namespace tallimore::win32 {
 
@@ -70,11 +81,129 @@ std::wstring::size_type fileNameStart(const std::wstring &path) {
   return slash == std::wstring::npos ? slash : slash + 1;
 }
 
-// A function exported by the library at the full path `path`, loading it if needed.
-template <typename Function> Function exportedFunction(const std::wstring &path, const char *name) {
+// Where a library's own imports are looked for: its own folder and System32, never the
+// executable's folder (a Downloads folder, where any page may drop a file), the current
+// folder or PATH.
+constexpr DWORD librarySearch = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+
+// A function of the Windows library `library`, loaded from System32 alone; null if there
+// is none. The signature checks' libraries are loaded so, not imported, which would have
+// them looked for beside the executable first.
+template <typename Function> Function systemFunction(const wchar_t *library, const char *name) {
+  const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module == nullptr)
+    return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+}
+
+// The functions of wintrust.dll and crypt32.dll that check a signature.
+struct SignatureCalls {
+  decltype(&::WinVerifyTrust) verify =
+      systemFunction<decltype(&::WinVerifyTrust)>(L"wintrust.dll", "WinVerifyTrust");
+  decltype(&::CryptQueryObject) queryObject =
+      systemFunction<decltype(&::CryptQueryObject)>(L"crypt32.dll", "CryptQueryObject");
+  decltype(&::CryptMsgGetParam) messageParameter =
+      systemFunction<decltype(&::CryptMsgGetParam)>(L"crypt32.dll", "CryptMsgGetParam");
+  decltype(&::CryptMsgClose) closeMessage =
+      systemFunction<decltype(&::CryptMsgClose)>(L"crypt32.dll", "CryptMsgClose");
+  decltype(&::CertFindCertificateInStore) findCertificate =
+      systemFunction<decltype(&::CertFindCertificateInStore)>(L"crypt32.dll",
+                                                              "CertFindCertificateInStore");
+  decltype(&::CertGetNameStringW) certificateName =
+      systemFunction<decltype(&::CertGetNameStringW)>(L"crypt32.dll", "CertGetNameStringW");
+  decltype(&::CertFreeCertificateContext) freeCertificate =
+      systemFunction<decltype(&::CertFreeCertificateContext)>(L"crypt32.dll",
+                                                              "CertFreeCertificateContext");
+  decltype(&::CertCloseStore) closeStore =
+      systemFunction<decltype(&::CertCloseStore)>(L"crypt32.dll", "CertCloseStore");
+
+  bool complete() const {
+    return verify && queryObject && messageParameter && closeMessage && findCertificate &&
+           certificateName && freeCertificate && closeStore;
+  }
+};
+
+// Whether the file open as `file` at `path` has a valid Authenticode signature, checked
+// without asking the user or the network (revocation is not looked up).
+bool validlySigned(const SignatureCalls &calls, const std::wstring &path, HANDLE file) {
+  WINTRUST_FILE_INFO fileInfo{};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = path.c_str();
+  fileInfo.hFile = file;
+  WINTRUST_DATA trust{};
+  trust.cbStruct = sizeof trust;
+  trust.dwUIChoice = WTD_UI_NONE;
+  trust.fdwRevocationChecks = WTD_REVOKE_NONE;
+  trust.dwUnionChoice = WTD_CHOICE_FILE;
+  trust.pFile = &fileInfo;
+  trust.dwStateAction = WTD_STATEACTION_VERIFY;
+  trust.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const HWND noUser = static_cast<HWND>(INVALID_HANDLE_VALUE);
+  const LONG verdict = calls.verify(noUser, &action, &trust);
+  trust.dwStateAction = WTD_STATEACTION_CLOSE;
+  calls.verify(noUser, &action, &trust);
+  return verdict == ERROR_SUCCESS;
+}
+
+// The name of the signer of the file at `path` (as "Microsoft Corporation"); empty when it
+// has no signature that names one.
+std::wstring signerName(const SignatureCalls &calls, const std::wstring &path) {
+  DWORD encoding = 0;
+  HCERTSTORE store = nullptr;
+  HCRYPTMSG message = nullptr;
+  if (!calls.queryObject(CERT_QUERY_OBJECT_FILE, path.c_str(),
+                         CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED, CERT_QUERY_FORMAT_FLAG_BINARY,
+                         0, &encoding, nullptr, nullptr, &store, &message, nullptr))
+    return {};
+  std::wstring name;
+  DWORD size = 0;
+  if (calls.messageParameter(message, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size) && size > 0) {
+    std::vector<unsigned char> buffer(size);
+    if (calls.messageParameter(message, CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size)) {
+      const auto *const signer = reinterpret_cast<const CMSG_SIGNER_INFO *>(buffer.data());
+      CERT_INFO wanted{};
+      wanted.Issuer = signer->Issuer;
+      wanted.SerialNumber = signer->SerialNumber;
+      if (const PCCERT_CONTEXT certificate =
+              calls.findCertificate(store, encoding, 0, CERT_FIND_SUBJECT_CERT, &wanted, nullptr)) {
+        wchar_t text[256] = L"";
+        calls.certificateName(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, text, 256);
+        name = text;
+        calls.freeCertificate(certificate);
+      }
+    }
+  }
+  calls.closeMessage(message);
+  calls.closeStore(store, 0);
+  return name;
+}
+
+// Whether the file open as `file` at `path` is signed by Microsoft, validly.
+bool signedByMicrosoft(const std::wstring &path, HANDLE file) {
+  const SignatureCalls calls;
+  return calls.complete() && validlySigned(calls, path, file) &&
+         signerName(calls, path) == L"Microsoft Corporation";
+}
+
+// A function exported by the library at the full path `path`, loading it if needed; with
+// `mustBeMicrosofts`, only if the file is signed by Microsoft, and then the file is held
+// open against writing, renaming and deleting from the check until it is loaded.
+template <typename Function>
+Function exportedFunction(const std::wstring &path, const char *name,
+                          bool mustBeMicrosofts = false) {
   if (!isFullPath(toUtf8(path), PathStyle::Windows) || !isFile(path))
     return nullptr;
-  const HMODULE module = LoadLibraryW(path.c_str());
+  HMODULE module = nullptr;
+  if (!mustBeMicrosofts) {
+    module = LoadLibraryExW(path.c_str(), nullptr, librarySearch);
+  } else if (const HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+             held != INVALID_HANDLE_VALUE) {
+    if (signedByMicrosoft(path, held))
+      module = LoadLibraryExW(path.c_str(), nullptr, librarySearch);
+    CloseHandle(held);
+  }
   if (module == nullptr)
     return nullptr;
   const FARPROC address = GetProcAddress(module, name);
@@ -161,8 +290,10 @@ createEnvironment(const wchar_t *userDataFolder,
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   const std::wstring folder = exe.substr(0, nameStart);
   const std::wstring exeName = exe.substr(nameStart);
+  // A loader beside the executable is used only when it is Microsoft's: a program run
+  // from the Downloads folder must not run a file of that name that a page put there.
   if (const auto create = exportedFunction<wv2::CreateEnvironmentWithOptions>(
-          folder + loaderLibrary, wv2::createEnvironmentExport))
+          folder + loaderLibrary, wv2::createEnvironmentExport, !TALLIMORE_UNSIGNED_LOADER))
     return create(nullptr, userDataFolder, nullptr, handler);
 
   HRESULT result = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

@@ -7,6 +7,7 @@
 #include "engine_failure.hpp"
 #include "instance_key.hpp"
 #include "own_url.hpp"
+#include "page_process.hpp"
 #include "placement.hpp"
 #include "reload_keys.hpp"
 #include "utf16.hpp"
@@ -39,9 +40,7 @@ constexpr char runtimeMissingMessage[] =
 // before the page is drawn, so that no white flashes up in dark mode.
 constexpr COLORREF lightBackground = RGB(0xf4, 0xf2, 0xee);
 constexpr COLORREF darkBackground = RGB(0x14, 0x16, 0x18);
-// A page process that fails again this soon after a reload is left as it is, and so is
-// an engine that ends again this soon after it was started again.
-constexpr ULONGLONG reloadPause = 5000;
+// An engine that ends again this soon after it was started again is not started again.
 constexpr ULONGLONG restartPause = 60000;
 
 // Whether Windows' app mode is dark (Settings > Personalisation > Colours).
@@ -53,6 +52,25 @@ bool appsUseDarkMode() {
                       L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light,
                       &size) == ERROR_SUCCESS &&
          light == 0;
+}
+
+COLORREF pageBackground() { return appsUseDarkMode() ? darkBackground : lightBackground; }
+
+COREWEBVIEW2_COLOR engineColour(COLORREF colour) {
+  return {255, GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
+
+// The engine's default background for the runtimes that take it only from the
+// environment (before ICoreWebView2ControllerOptions3), which their engine reads when it
+// starts: "FF" and the colour's red, green and blue in hex.
+void setEngineBackgroundVariable(COLORREF colour) {
+  static constexpr wchar_t digits[] = L"0123456789ABCDEF";
+  std::wstring value = L"FF";
+  for (const BYTE part : {GetRValue(colour), GetGValue(colour), GetBValue(colour)}) {
+    value += digits[part >> 4];
+    value += digits[part & 0xF];
+  }
+  SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", value.c_str());
 }
 
 // The work area (the screen less the taskbar) of the monitor `window` is on, or of the
@@ -179,6 +197,7 @@ private:
   // Messages the window posts to itself, to act after an engine call has returned.
   static constexpr UINT engineFailedMessage = WM_APP + 1;  // wParam: the HRESULT
   static constexpr UINT processFailedMessage = WM_APP + 2; // wParam: the kind
+  static constexpr UINT retryEngineMessage = WM_APP + 3;
 
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -188,6 +207,10 @@ private:
   void focusEngine();
   void closeEngine();
   HRESULT requestEnvironment();
+  HRESULT requestController(ICoreWebView2Environment *environment);
+  bool startAgain();
+  void retryEngine();
+  void askToReload();
   void engineFailed(HRESULT result);
   void reportEngineFailure(HRESULT result);
   void recoverFrom(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
@@ -217,8 +240,9 @@ private:
   std::wstring pageUrl_;
   bool navigationPending_ = false;
   bool minimised_ = false;
-  ULONGLONG lastReload_ = 0;  // when a failed page process was last answered by a reload
+  win32::PageProcessWatch pageWatch_;
   ULONGLONG lastRestart_ = 0; // when the engine was last started again after it ended
+  bool viewRetried_ = false;  // a failed view creation has been tried once more
 
   ComRef<ICoreWebView2Environment> environment_;
   ComRef<ICoreWebView2Controller> controller_;
@@ -316,8 +340,7 @@ void Win32WebView::registerClass(HINSTANCE instance, int iconResource) {
   windowClass.hIcon = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
   windowClass.hIconSm = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground =
-      CreateSolidBrush(appsUseDarkMode() ? darkBackground : lightBackground);
+  windowClass.hbrBackground = CreateSolidBrush(pageBackground());
   windowClass.lpszClassName = windowClassName;
   registered = RegisterClassExW(&windowClass) != 0;
 }
@@ -353,6 +376,9 @@ bool Win32WebView::open(const WindowSettings &settings) {
                   static_cast<HWND>(settings.parent), nullptr, instance, this);
   if (window_ == nullptr)
     return false;
+  // A later start with fewer rights (this program run elevated, that one not) may ask
+  // this window to show itself too.
+  ChangeWindowMessageFilterEx(window_, showWindowMessage_, MSGFLT_ALLOW, nullptr);
   applyColourScheme();
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
@@ -362,6 +388,7 @@ bool Win32WebView::open(const WindowSettings &settings) {
 }
 
 HRESULT Win32WebView::requestEnvironment() {
+  setEngineBackgroundVariable(pageBackground());
   inEngineCall_ = true;
   const HRESULT requested = win32::createEnvironment(
       userDataFolder_.empty() ? nullptr : userDataFolder_.c_str(), handler_);
@@ -403,10 +430,29 @@ void Win32WebView::environmentCreated(HRESULT result, ICoreWebView2Environment *
     return engineFailed(FAILED(result) ? result : E_POINTER);
   environment_.keep(environment);
   inEngineCall_ = true;
-  const HRESULT requested = environment->CreateCoreWebView2Controller(window_, handler_);
+  const HRESULT requested = requestController(environment);
   inEngineCall_ = false;
   if (FAILED(requested))
     start_ = Start::Refused;
+}
+
+// The view is asked for with the page's background already set where the runtime takes
+// it so (ICoreWebView2ControllerOptions3), so that it never shows white first; older
+// runtimes read it from the environment variable set before their start.
+HRESULT Win32WebView::requestController(ICoreWebView2Environment *environment) {
+  ComRef<ICoreWebView2Environment10> withOptions;
+  ComRef<ICoreWebView2ControllerOptions> options;
+  ComRef<ICoreWebView2ControllerOptions3> background;
+  if (SUCCEEDED(environment->QueryInterface(IID_ICoreWebView2Environment10,
+                                            reinterpret_cast<void **>(withOptions.put()))) &&
+      withOptions && SUCCEEDED(withOptions->CreateCoreWebView2ControllerOptions(options.put())) &&
+      options &&
+      SUCCEEDED(options->QueryInterface(IID_ICoreWebView2ControllerOptions3,
+                                        reinterpret_cast<void **>(background.put()))) &&
+      background &&
+      SUCCEEDED(background->put_DefaultBackgroundColor(engineColour(pageBackground()))))
+    return withOptions->CreateCoreWebView2ControllerWithOptions(window_, options.get(), handler_);
+  return environment->CreateCoreWebView2Controller(window_, handler_);
 }
 
 void Win32WebView::engineFailed(HRESULT result) {
@@ -437,8 +483,16 @@ void Win32WebView::controllerCreated(HRESULT result, ICoreWebView2Controller *co
       controller->Close();
     return;
   }
-  if (FAILED(result) || controller == nullptr)
-    return engineFailed(FAILED(result) ? result : E_POINTER);
+  if (FAILED(result) || controller == nullptr) {
+    const HRESULT code = FAILED(result) ? result : E_POINTER;
+    // Tried once more from a new environment, once this call is over.
+    if (!viewRetried_ && win32::retriesViewCreation(static_cast<std::uint32_t>(code))) {
+      viewRetried_ = true;
+      PostMessageW(window_, retryEngineMessage, 0, 0);
+      return;
+    }
+    return engineFailed(code);
+  }
   controller_.keep(controller);
   ComRef<ICoreWebView2Settings> settings;
   HRESULT set = controller->get_CoreWebView2(webView_.put());
@@ -483,19 +537,25 @@ void Win32WebView::processFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     PostMessageW(window_, processFailedMessage, static_cast<WPARAM>(kind), 0);
 }
 
-// A page process that ended or hangs: the page is loaded again (the stored rates are in
-// the profile; typed entries go, as after any reload). The browser process ended: the
-// view is closed and the engine started again in this window. Other processes (GPU,
-// utilities) the engine brings back by itself.
+// A page process that ended: the page is loaded again (the stored rates are in the
+// profile; typed entries go, as after any reload), unless it ended again right after
+// that. A page process that hangs: the user is asked once the hang has lasted (see
+// PageProcessWatch). The browser process ended: the view is closed and the engine
+// started again in this window. Other processes (GPU, utilities) the engine brings back
+// by itself.
 void Win32WebView::recoverFrom(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   const ULONGLONG now = GetTickCount64();
+  using Step = win32::PageProcessWatch::Step;
   switch (kind) {
   case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-  case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
-    if (webView_ && (lastReload_ == 0 || now - lastReload_ >= reloadPause)) {
-      lastReload_ = now;
+    if (pageWatch_.exited(now) == Step::GiveUp)
+      giveUp();
+    else if (webView_)
       webView_->Reload();
-    }
+    break;
+  case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+    if (pageWatch_.unresponsive(now) == Step::Ask)
+      askToReload();
     break;
   case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
     if (lastRestart_ != 0 && now - lastRestart_ < restartPause) {
@@ -510,13 +570,39 @@ void Win32WebView::recoverFrom(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   }
 }
 
-// The engine's browser process is gone and its view with it: a new environment and view
-// in the same window, which then goes to the page again.
-void Win32WebView::restartEngine() {
+// The page process has hung for a while: reloading loses what was typed since the last
+// start (the page can bring it back), so the user decides. The box is the window's own;
+// the engine's further reports meanwhile ask nothing more.
+void Win32WebView::askToReload() {
+  const bool reload = MessageBoxW(window_, toWide(win32::pageHangsQuestion).c_str(),
+                                  caption().c_str(), MB_YESNO | MB_ICONWARNING) == IDYES;
+  pageWatch_.answered(GetTickCount64(), reload);
+  if (reload && webView_ && !closing_)
+    webView_->Reload();
+}
+
+// A new environment and view in the same window, which then goes to the page if it was
+// given one. False when the engine refused at once.
+bool Win32WebView::startAgain() {
   closeEngine();
   start_ = Start::Pending;
-  navigationPending_ = !pageUrl_.empty();
-  if (FAILED(requestEnvironment()) || start_ == Start::Refused)
+  navigationPending_ = navigationPending_ || !pageUrl_.empty();
+  return SUCCEEDED(requestEnvironment()) && start_ != Start::Refused;
+}
+
+// The engine's browser process is gone and its view with it: started again.
+void Win32WebView::restartEngine() {
+  if (!startAgain())
+    giveUp();
+}
+
+// The view could not be made: one more try from a new environment, since the runtime may
+// have been updated under the old one. Refused at once while starting, the start reports
+// it; refused while the page was shown, the program gives up.
+void Win32WebView::retryEngine() {
+  if (closing_)
+    return;
+  if (!startAgain() && running_)
     giveUp();
 }
 
@@ -668,8 +754,7 @@ void Win32WebView::applyColourScheme() {
       SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller2,
                                             reinterpret_cast<void **>(colour.put()))) &&
       colour)
-    colour->put_DefaultBackgroundColor(
-        {255, GetRValue(background), GetGValue(background), GetBValue(background)});
+    colour->put_DefaultBackgroundColor(engineColour(background));
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -722,6 +807,9 @@ LRESULT Win32WebView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return 0;
   case processFailedMessage:
     recoverFrom(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(wParam));
+    return 0;
+  case retryEngineMessage:
+    retryEngine();
     return 0;
   case WM_MOVE:
   case WM_MOVING:

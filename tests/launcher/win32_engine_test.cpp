@@ -1,14 +1,18 @@
 // The Windows program's rules about its engine that need no Windows: which URL is the
-// page's own, which installed runtime is new enough, which keys reload, and what a late
-// engine failure says.
+// page's own, which installed runtime is new enough, which keys reload, what a late
+// engine failure says, which failures are tried again and when a failing page process is
+// reloaded or the user asked.
 #include "win32/engine_failure.hpp"
 #include "win32/own_url.hpp"
+#include "win32/page_process.hpp"
 #include "win32/reload_keys.hpp"
 #include "win32/runtime_version.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tallimore::win32 {
 namespace {
@@ -102,6 +106,92 @@ TEST(EngineFailure, TheMessageNamesTheFolderWhereItIsTheCauseAndGivesTheCode) {
   EXPECT_EQ(engineFailedMessage(0x8007139Fu, folder), other + "0x8007139F"); // invalid state
   EXPECT_EQ(engineFailedMessage(0x80004005u, folder), other + "0x80004005"); // E_FAIL
   EXPECT_EQ(hexCode(0x0000000Au), "0x0000000A");
+}
+
+TEST(EngineFailure, ViewCreationIsTriedAgainUnlessAnotherProgramHoldsTheProfile) {
+  const struct {
+    const char *name;
+    std::uint32_t code;
+    bool retried;
+  } cases[] = {
+      {"E_FAIL", 0x80004005u, true},
+      {"the runtime's version was removed (file not found)", 0x80070002u, true},
+      {"access denied", 0x80070005u, true},
+      {"E_ABORT", 0x80004004u, true},
+      {"invalid state: another program on the profile with other options", 0x8007139Fu, false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(retriesViewCreation(c.code), c.retried) << c.name;
+}
+
+using Step = PageProcessWatch::Step;
+
+// One report to the watch: at `time`, the page process ended ('x') or hangs ('h'), or
+// the user answered the open question with Yes ('y') or No ('n').
+struct Report {
+  std::uint64_t time;
+  char what;
+};
+
+std::vector<Step> watched(const std::vector<Report> &reports) {
+  PageProcessWatch watch;
+  std::vector<Step> steps;
+  for (const Report &r : reports) {
+    if (r.what == 'x')
+      steps.push_back(watch.exited(r.time));
+    else if (r.what == 'h')
+      steps.push_back(watch.unresponsive(r.time));
+    else
+      watch.answered(r.time, r.what == 'y');
+  }
+  return steps;
+}
+
+TEST(PageProcessWatch, AHangIsWaitedOutThenAskedAboutOnceAndACrashAfterAReloadGivesUp) {
+  constexpr auto W = Step::Wait, R = Step::Reload, A = Step::Ask, G = Step::GiveUp;
+  const struct {
+    const char *name;
+    std::vector<Report> reports;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"an ended page process is reloaded", {{1000, 'x'}}, {R}},
+      {"ended again within 5 s of the reload: given up", {{1000, 'x'}, {5999, 'x'}}, {R, G}},
+      {"ended again 5 s after the reload: reloaded again", {{1000, 'x'}, {6000, 'x'}}, {R, R}},
+      {"a hang reported every 5 s: asked at 15 s, not before",
+       {{0, 'h'}, {5000, 'h'}, {10000, 'h'}, {14999, 'h'}, {15000, 'h'}},
+       {W, W, W, W, A}},
+      {"while the question is open, no second one",
+       {{0, 'h'}, {5000, 'h'}, {10000, 'h'}, {15000, 'h'}, {20000, 'h'}, {60000, 'h'}},
+       {W, W, W, A, W, W}},
+      {"answered No: asked again only after another 15 s",
+       {{0, 'h'},
+        {5000, 'h'},
+        {10000, 'h'},
+        {15000, 'h'},
+        {16000, 'n'},
+        {20000, 'h'},
+        {25000, 'h'},
+        {30000, 'h'},
+        {35000, 'h'}},
+       {W, W, W, A, W, W, W, A}},
+      {"answered Yes: the page reloaded, a crash right after gives up",
+       {{0, 'h'}, {5000, 'h'}, {10000, 'h'}, {15000, 'h'}, {16000, 'y'}, {18000, 'x'}},
+       {W, W, W, A, G}},
+      {"two short hangs more than 12 s apart are not one long one",
+       {{0, 'h'}, {5000, 'h'}, {17001, 'h'}, {22000, 'h'}, {32001, 'h'}},
+       {W, W, W, W, A}},
+      {"reports 12 s apart still belong to one hang",
+       {{0, 'h'}, {12000, 'h'}, {24000, 'h'}},
+       {W, W, A}},
+      {"a hang after a reload long ago is waited out too",
+       {{0, 'x'}, {60000, 'h'}, {65000, 'h'}, {70000, 'h'}, {74999, 'h'}, {75000, 'h'}},
+       {R, W, W, W, W, A}},
+      {"reports 15 s apart are two hangs: never asked",
+       {{0, 'h'}, {15000, 'h'}, {30000, 'h'}},
+       {W, W, W}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(watched(c.reports), c.steps) << c.name;
 }
 
 } // namespace

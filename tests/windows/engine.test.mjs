@@ -2,15 +2,18 @@
 // call the host makes on the WebView2 interfaces together with what it sees of the window.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { copyFile, mkdir } from 'node:fs/promises';
+import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, afterEach, before, describe, test } from 'node:test';
 import {
   EXE,
+  LOADER,
   RUNTIME_MESSAGE,
   SCREEN,
+  SHIPPED_EXE,
   STANDIN,
+  WINEPREFIX,
   closeWithAltF4,
   dismissMessage,
   endLeftovers,
@@ -35,17 +38,17 @@ const HEIGHT = 860;
 const suite = wineSuite();
 
 /**
- * A folder with a copy of the program, named `exeName` (and the stand-in beside it as WebView2Loader.dll
- * unless `loader` is false), a LocalAppData folder whose path needs percent-encoding in a
- * URL, and the stand-in's log file.
+ * A folder with a copy of the program `from`, named `exeName` (and the stand-in beside it
+ * as WebView2Loader.dll unless `loader` names another file or is false), a LocalAppData
+ * folder whose path needs percent-encoding in a URL, and the stand-in's log file.
  */
-async function setUp(name, { loader = true, exeName = 'tallimore.exe' } = {}) {
+async function setUp(name, { loader = STANDIN, exeName = 'tallimore.exe', from = EXE } = {}) {
   const folder = path.join(suite.work, name);
   const app = path.join(folder, 'app');
   await mkdir(app, { recursive: true });
   const exe = path.join(app, exeName);
-  await copyFile(EXE, exe);
-  if (loader) await copyFile(STANDIN, path.join(app, 'WebView2Loader.dll'));
+  await copyFile(from, exe);
+  if (loader) await copyFile(loader, path.join(app, 'WebView2Loader.dll'));
   return {
     folder,
     exe,
@@ -126,6 +129,22 @@ function fields(line) {
 }
 
 const count = (lines, pattern) => lines.filter((line) => pattern.test(line)).length;
+
+/**
+ * The engine was given the page background `colour` (#rrggbb) before the view existed:
+ * in the environment it was started with, and in the options the view was made with.
+ */
+function assertBackgroundBeforeTheView(lines, colour) {
+  const variable = `FF${colour.slice(1).toUpperCase()}`;
+  assert.equal(
+    lines.find((line) => line.startsWith('environment ')),
+    `environment WEBVIEW2_DEFAULT_BACKGROUND_COLOR=${variable}`,
+  );
+  const given = lines.indexOf(`ControllerOptions put_DefaultBackgroundColor 255 ${colour}`);
+  const made = lines.indexOf('CreateCoreWebView2ControllerWithOptions options=own');
+  assert.ok(given >= 0 && made > given, `options coloured, then the view: ${lines.join('\n')}`);
+  assert.equal(count(lines, /^CreateCoreWebView2Controller$/), 0, 'never made without them');
+}
 
 /**
  * Resolves once the program has handled every X event sent to `window` so far: a move of
@@ -254,6 +273,7 @@ describe('the engine found beside the program', () => {
     const at = fields(lines.find((line) => line.startsWith('window at-controller')));
     assert.equal(at.background, '#f4f2ee');
     assert.ok(lines.includes('put_DefaultBackgroundColor 255 #f4f2ee'), lines.join('\n'));
+    assertBackgroundBeforeTheView(lines, '#f4f2ee');
   });
 
   test('activation moves the focus into the engine; deactivation does not', async () => {
@@ -343,15 +363,24 @@ describe('the engine failing', () => {
   afterEach(endLeftovers);
 
   const otherFailure = 'The page view could not start.\n\nError code: 0x80004005';
-  for (const [mode, reported, message] of [
-    ['fail-environment', 'environment-handler E_FAIL', () => otherFailure],
-    ['fail-controller', 'controller-handler E_FAIL', () => otherFailure],
+  // The view is tried once more from a new environment, unless another program holds the
+  // profile with other options (ERROR_INVALID_STATE); a failed environment is not.
+  for (const [mode, reported, message, environments] of [
+    ['fail-environment', 'environment-handler E_FAIL', () => otherFailure, 1],
+    ['fail-controller', 'controller-handler E_FAIL', () => otherFailure, 2],
+    [
+      'fail-controller-invalid-state',
+      'controller-handler ERROR_INVALID_STATE',
+      () => 'The page view could not start.\n\nError code: 0x8007139F',
+      1,
+    ],
     [
       'fail-environment-denied',
       'environment-handler E_ACCESSDENIED',
       (setup) =>
         'The page view could not start: its profile folder could not be used:\n' +
         `${winPath(setup.local)}\\Tallimore\\webview\n\nError code: 0x80070005`,
+      1,
     ],
   ]) {
     test(`${mode}: a handler told of a failure: a message with the code, then status 1`, async () => {
@@ -362,8 +391,33 @@ describe('the engine failing', () => {
       const lines = await logLines(setup);
       assert.deepEqual(lines.slice(-2), [reported, reported.split(' ')[0] + ' returned']);
       assert.equal(count(lines, /^Navigate /), 0, 'nothing after the handler was called');
+      assert.equal(count(lines, /^CreateCoreWebView2EnvironmentWithOptions /), environments);
+      assert.equal(program.messages().length, 1, 'one message');
     });
   }
+
+  test('a view that fails once: made from a new environment, and the page is shown', async () => {
+    const setup = await setUp('fail-controller-once');
+    const program = start(setup, 'fail-controller-once');
+    await waitForLine(setup, /^Navigate /);
+    const lines = await logLines(setup);
+    const environments = lines
+      .map((line, index) =>
+        line.startsWith('CreateCoreWebView2EnvironmentWithOptions ') ? index : -1,
+      )
+      .filter((index) => index >= 0);
+    assert.equal(environments.length, 2, lines.join('\n'));
+    assert.equal(lines[environments[1]], lines[0], 'the second environment asked for as the first');
+    const failed = lines.indexOf('controller-handler E_FAIL');
+    assert.ok(
+      failed > environments[0] && failed < environments[1],
+      'the new one after the failure',
+    );
+    assert.equal(count(lines, /^controller-handler S_OK$/), 1);
+    assert.equal(count(lines, /^Navigate /), 1);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
+    assert.deepEqual(program.messages(), []);
+  });
 
   // A failure the engine reports before its creation call returns is a refusal too.
   for (const [mode, lastLogged] of [
@@ -415,6 +469,11 @@ describe('closing the window while the engine is starting', () => {
   }
 });
 
+/** The first call the stand-in logs when started as the installed runtime, by the own route. */
+const ownRouteStart = (setup) =>
+  'CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=0 ' +
+  `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`;
+
 describe('the installed runtime found through the registry', () => {
   afterEach(async () => {
     await endLeftovers();
@@ -442,11 +501,7 @@ describe('the installed runtime found through the registry', () => {
       if (found) {
         await waitForLine(setup, /^Navigate /);
         const lines = await logLines(setup);
-        assert.equal(
-          lines[0],
-          'CreateWebViewEnvironmentWithOptionsInternal flag=1 kind=0 ' +
-            `userDataFolder=${winPath(setup.local)}\\Tallimore\\webview options=<null>`,
-        );
+        assert.equal(lines[0], ownRouteStart(setup));
         assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
       } else {
         assert.equal(await dismissMessage(suite.screen.display, program), RUNTIME_MESSAGE);
@@ -469,6 +524,13 @@ describe('a runtime without the later interfaces (ICoreWebView2Controller2 to 4,
     );
     const lines = await logLines(setup);
     assert.equal(count(lines, /^put_AllowExternalDrop/), 0);
+    assert.equal(
+      lines.find((line) => line.startsWith('environment ')),
+      'environment WEBVIEW2_DEFAULT_BACKGROUND_COLOR=FFF4F2EE',
+      'the background in the environment the older runtime reads',
+    );
+    assert.equal(count(lines, /^CreateCoreWebView2ControllerOptions/), 0);
+    assert.equal(count(lines, /^CreateCoreWebView2Controller$/), 1);
     assert.deepEqual(
       lines.filter((line) => / cancel=/.test(line)).map((line) => line.slice(-8)),
       ['cancel=0', ...navigations(setup).map(([, cancel]) => `cancel=${cancel}`)],
@@ -544,21 +606,17 @@ describe('an engine process failing while the page is shown', () => {
 
   // COREWEBVIEW2_PROCESS_FAILED_KIND: 1 render process exited, 2 render process
   // unresponsive, 4 utility process exited, 6 GPU process exited.
-  for (const [kind, name] of [
-    ['1', 'the page process ended'],
-    ['2', 'the page process hangs'],
-  ]) {
-    test(`${name}: the page is loaded again`, async () => {
-      const setup = await setUp(`failed-${kind}`);
-      const program = start(setup, '', { TALLIMORE_STANDIN_FAILURES: kind });
-      await waitForLine(setup, /^Reload$/);
-      const after = await closeAndCollect(setup, program);
-      assert.equal(after[0], 'Reload');
-      assert.equal(count(after, /^CreateCoreWebView2/), 0, 'the same engine');
-    });
-  }
+  test('the page process ended: the page is loaded again', async () => {
+    const setup = await setUp('failed-1');
+    const program = start(setup, '', { TALLIMORE_STANDIN_FAILURES: '1' });
+    await waitForLine(setup, /^Reload$/);
+    const after = await closeAndCollect(setup, program);
+    assert.equal(after[0], 'Reload');
+    assert.equal(count(after, /^CreateCoreWebView2/), 0, 'the same engine');
+  });
 
   for (const [kind, name] of [
+    ['2', 'the page process hangs once (it may come back)'],
     ['4', 'a utility process ended'],
     ['6', 'the GPU process ended'],
   ]) {
@@ -570,6 +628,49 @@ describe('an engine process failing while the page is shown', () => {
       assert.deepEqual(after, ['Close window-alive'], 'nothing but the close at the end');
     });
   }
+
+  test('the page process hangs on: one question after 15 s, and Yes reloads the page', async () => {
+    const setup = await setUp('hangs');
+    const program = start(setup, '', { TALLIMORE_STANDIN_HANG: '1000' });
+    await waitForLine(setup, /^hanging$/);
+    const hangSeen = Date.now();
+    const window = await waitForWindow(suite.screen.display, 'Tallimore');
+    const [question] = await waitFor(
+      'the question',
+      async () => {
+        const texts = program.messages();
+        return texts.length ? texts : null;
+      },
+      60000,
+    );
+    assert.equal(
+      question,
+      'The page is not responding. Reload it? Entries typed since the last start can be ' +
+        'brought back with Restore last entries.',
+    );
+    const waited = Date.now() - hangSeen;
+    assert.ok(waited >= 15000, `asked once the hang had lasted 15 s, not after ${waited} ms`);
+    const reports = (lines) => count(lines, /^ProcessFailed 2$/);
+    const asked = reports(await logLines(setup));
+    assert.equal(count(await logLines(setup), /^Reload$/), 0, 'nothing reloaded before the answer');
+    // The engine goes on reporting while the question is open: no second box.
+    await waitFor(
+      'more reports while the question is open',
+      async () => reports(await logLines(setup)) >= asked + 3,
+    );
+    assert.equal(program.messages().length, 1, 'one box at a time');
+    const [box] = await waitFor('the question box', async () => {
+      const others = (await windowsNamed(suite.screen.display, 'Tallimore')).filter(
+        (id) => id !== window,
+      );
+      return others.length ? others : null;
+    });
+    await press(suite.screen.display, box, 'Return');
+    await waitForLine(setup, /^Reload$/);
+    assert.equal(program.messages().length, 1);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
+    assert.equal(count(await logLines(setup), /^Reload$/), 1);
+  });
 
   test('the browser process ended: a new engine in the same window goes to the page', async () => {
     const setup = await setUp('failed-browser');
@@ -592,21 +693,30 @@ describe('an engine process failing while the page is shown', () => {
     assert.deepEqual(program.messages(), []);
   });
 
-  test('the browser process ended twice in a row: a message, then a clean close', async () => {
-    const setup = await setUp('failed-browser-twice');
-    const program = start(setup, '', { TALLIMORE_STANDIN_FAILURES: '0,0' });
-    assert.equal(
-      await dismissMessage(suite.screen.display, program),
-      'The page view stopped working and could not be restarted.',
-    );
-    assert.equal(await exitStatus(program), 0);
-    const lines = await logLines(setup);
-    assert.equal(
-      count(lines, /^CreateCoreWebView2EnvironmentWithOptions /),
+  // What ends the same way: the program says so, then closes as when the user closes it.
+  for (const [name, failures, again, times, why] of [
+    ['the page process ended again right after its reload', '1,1', /^Reload$/, 1, 'reloaded once'],
+    [
+      'the browser process ended twice in a row',
+      '0,0',
+      /^CreateCoreWebView2EnvironmentWithOptions /,
       2,
       'started again once',
-    );
-  });
+    ],
+  ]) {
+    test(`${name}: a message, then a clean close`, async () => {
+      const setup = await setUp(`failed-twice-${failures.replace(',', '-')}`);
+      const program = start(setup, '', { TALLIMORE_STANDIN_FAILURES: failures });
+      assert.equal(
+        await dismissMessage(suite.screen.display, program),
+        'The page view stopped working and could not be restarted.',
+      );
+      assert.equal(await exitStatus(program), 0);
+      const lines = await logLines(setup);
+      assert.equal(count(lines, again), times, why);
+      assert.equal(lines.at(-1), 'Close window-alive', 'the view closed with the window');
+    });
+  }
 });
 
 describe("Windows' app mode", () => {
@@ -644,6 +754,7 @@ describe("Windows' app mode", () => {
       lines.slice(0, navigate).includes('put_DefaultBackgroundColor 255 #141618'),
       'the engine dark before the page',
     );
+    assertBackgroundBeforeTheView(lines, '#141618');
     assert.equal(
       lines.slice(navigate, switched).findLast((line) => line.startsWith('put_Default')),
       'put_DefaultBackgroundColor 255 #f4f2ee',
@@ -693,6 +804,29 @@ describe('one program per profile', () => {
     assert.equal(await closeWithAltF4(suite.screen.display, first), 0);
   });
 
+  test('a start while a copy with other rights holds the profile says so, then status 0', async () => {
+    // The guard held as an elevated copy holds it for a start without elevation: one
+    // that this start may not open. No window answers.
+    const setup = await setUp('other-rights');
+    const other = { ...setup, local: path.join(setup.folder, 'local') };
+    const guardLog = path.join(setup.folder, 'guard.log');
+    startProgram({
+      display: suite.screen.display,
+      exe: path.join(WINEPREFIX, 'drive_c', 'windows', 'system32', 'rundll32.exe'),
+      args: [`${winPath(STANDIN)},HoldProfileGuard`, `${winPath(other.local)}\\Tallimore\\webview`],
+      env: { TALLIMORE_STANDIN_LOG: winPath(guardLog) },
+    });
+    await waitFor('the guard held', async () => / held$/m.test(await readText(guardLog)));
+    const program = start(other);
+    assert.equal(
+      await dismissMessage(suite.screen.display, program),
+      'Tallimore is already running with other rights (for example, started with "Run as ' +
+        'administrator"). Close that window, then start Tallimore again.',
+    );
+    assert.equal(await exitStatus(program), 0);
+    assert.deepEqual(await logLines(other), [], 'it never reached the engine');
+  });
+
   test('two starts at once give one window', async () => {
     const setup = await setUp('together');
     const other = await secondCopy(setup, 'together-too');
@@ -733,5 +867,70 @@ describe('a small screen (a Wine desktop of 1366 x 768)', () => {
       const [left, top, right, bottom] = rect.split(',').map(Number);
       assert.ok(left >= 0 && top >= 0 && right <= 1366 && bottom <= 768, line);
     }
+  });
+});
+
+describe('the program as shipped, with a WebView2Loader.dll beside it', () => {
+  afterEach(async () => {
+    await endLeftovers();
+    await forgetRuntimes(suite.screen.display);
+  });
+
+  const traced = { WINEDEBUG: '-all,trace+msgbox,+loaddll' };
+  const LOADER_BESIDE = 'app\\WebView2Loader.dll';
+  // Wine names each library it loads on its standard error, its path's backslashes doubled.
+  const loaded = (program, file) =>
+    program
+      .stderr()
+      .split('\n')
+      .some(
+        (line) =>
+          / Loaded L"/.test(line) &&
+          line.replaceAll('\\\\', '\\').toLowerCase().includes(file.toLowerCase()),
+      );
+
+  test('an unsigned one is not loaded: the runtime message without a runtime', async () => {
+    const setup = await setUp('shipped-alone', { from: SHIPPED_EXE });
+    const program = start(setup, '', traced);
+    assert.equal(await dismissMessage(suite.screen.display, program), RUNTIME_MESSAGE);
+    assert.equal(await exitStatus(program), 0);
+    assert.deepEqual(await logLines(setup), [], 'the file beside it never ran');
+    assert.ok(!loaded(program, LOADER_BESIDE), program.stderr());
+  });
+
+  test('an unsigned one is not loaded: the installed runtime is started instead', async () => {
+    const setup = await setUp('shipped-runtime', { from: SHIPPED_EXE });
+    await installRuntime(suite.screen.display, setup.folder);
+    const program = start(setup, '', traced);
+    await waitForLine(setup, /^Navigate /);
+    const lines = await logLines(setup);
+    assert.equal(lines[0], ownRouteStart(setup));
+    assert.equal(count(lines, /^CreateCoreWebView2EnvironmentWithOptions /), 0);
+    assert.ok(loaded(program, 'x64\\EmbeddedBrowserWebView.dll'), 'the trace names the runtime');
+    assert.ok(!loaded(program, LOADER_BESIDE), program.stderr());
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
+  });
+
+  test("Microsoft's loader with one byte changed is not loaded", async () => {
+    const tampered = path.join(suite.work, 'tampered-WebView2Loader.dll');
+    const bytes = await readFile(LOADER);
+    bytes[0x2000] ^= 0xff; // in its code, which the signature covers
+    await writeFile(tampered, bytes);
+    const setup = await setUp('shipped-tampered', { from: SHIPPED_EXE, loader: tampered });
+    await installRuntime(suite.screen.display, setup.folder);
+    const program = start(setup, '', traced);
+    await waitForLine(setup, /^Navigate /);
+    assert.ok(loaded(program, 'x64\\EmbeddedBrowserWebView.dll'), 'the trace names the runtime');
+    assert.ok(!loaded(program, LOADER_BESIDE), program.stderr());
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
+  });
+
+  test("Microsoft's own loader is loaded, and it starts the installed runtime", async () => {
+    const setup = await setUp('shipped-microsoft', { from: SHIPPED_EXE, loader: LOADER });
+    await installRuntime(suite.screen.display, setup.folder);
+    const program = start(setup, '', traced);
+    await waitForLine(setup, /^Navigate /);
+    assert.ok(loaded(program, LOADER_BESIDE), program.stderr());
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
   });
 });

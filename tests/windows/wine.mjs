@@ -20,6 +20,8 @@ function required(name) {
 }
 
 export const EXE = required('TALLIMORE_EXE');
+// Built as `make windows` builds it: it loads only a loader Microsoft signed.
+export const SHIPPED_EXE = required('TALLIMORE_SHIPPED_EXE');
 export const STANDIN = required('TALLIMORE_STANDIN');
 export const LOADER = required('TALLIMORE_LOADER'); // Microsoft's, from the WebView2 SDK
 export const PAGE = required('TALLIMORE_PAGE');

@@ -19,14 +19,20 @@
 //   fail-environment-denied     the environment handler is told E_ACCESSDENIED (the
 //                               user-data folder cannot be made)
 //   fail-controller             the controller handler is told E_FAIL
+//   fail-controller-once        the same for the first controller only; later ones start
+//   fail-controller-invalid-state  the controller handler is told
+//                               HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
 //   fail-controller-inside      the controller handler is told E_FAIL before the
 //                               controller's creation call returns (which returns S_OK)
 //   hold                        the environment handler is never called
 //   hold-controller             the controller handler is called only when the host
 //                               window is destroyed, with E_ABORT, as the engine does
-//   old-runtime                 none of the later interfaces: the controller offers no
-//                               ICoreWebView2Controller2 to 4, the web view no
-//                               ICoreWebView2_19
+//   old-runtime                 none of the later interfaces: the environment offers no
+//                               ICoreWebView2Environment10 (controller options), the
+//                               controller no ICoreWebView2Controller2 to 4, the web view
+//                               no ICoreWebView2_19
+// Each environment it starts logs the WEBVIEW2_DEFAULT_BACKGROUND_COLOR it was started
+// with; controller options log the background they are given.
 // After a navigation the stand-in raises NavigationStarting for that URL and then for
 // the URLs in TALLIMORE_STANDIN_FOREIGN (separated by blanks), as a dropped file or link
 // would, and logs whether each was cancelled. Then, each when its variable is set:
@@ -34,13 +40,19 @@
 //                               virtual-key code in decimal with modifiers held, as
 //                               116 or 82:ctrl,shift; logs whether it was handled
 //   TALLIMORE_STANDIN_FAILURES  ProcessFailed with the n-th comma-separated kind after
-//                               the n-th navigation (an empty entry raises nothing)
+//                               the n-th load, a navigation or a reload (an empty entry
+//                               raises nothing)
+//   TALLIMORE_STANDIN_HANG      ProcessFailed "page process unresponsive" every so many
+//                               milliseconds after the first navigation, until a reload
 //   TALLIMORE_STANDIN_MINIMISE  minimises the host window ("stay"), and restores it
 //                               again ("restore"), as the user would
 //   TALLIMORE_STANDIN_SCHEME    switches Windows' app mode to "dark" or "light" in the
 //                               registry and tells the host window, as Settings does
 //   TALLIMORE_STANDIN_SHRINK    sizes the host window to 100 x 100, as far as the host
 //                               lets it, as a user's drag on its frame would
+// Run through rundll32, its HoldProfileGuard holds a profile's guard as a copy of the
+// program with other rights does.
+#include "win32/instance_key.hpp"
 #include "win32/webview2.hpp"
 
 #include <algorithm>
@@ -116,6 +128,13 @@ std::string brushColour(HWND window) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", GetRValue(brush.lbColor),
                 GetGValue(brush.lbColor), GetBValue(brush.lbColor));
+  return text;
+}
+
+// A colour as "alpha #rrggbb".
+std::string colourText(COREWEBVIEW2_COLOR colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u #%02x%02x%02x", colour.A, colour.R, colour.G, colour.B);
   return text;
 }
 
@@ -213,17 +232,25 @@ std::string iidText(REFIID iid) {
   return utf8(textForm);
 }
 
-// QueryInterface of an object of `Interface` that answers IUnknown and its own identifier
-// (and logs every other it is asked for).
-template <const char *Interface, const IID &Own, typename Object>
-HRESULT STDMETHODCALLTYPE queryInterface(Object *self, REFIID iid, void **object) {
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Own)) {
+// QueryInterface's answer of an object of `Interface`: itself when it `answers` the
+// identifier asked for, otherwise none, and the question is logged.
+template <const char *Interface, typename Object>
+HRESULT answer(Object *self, REFIID iid, void **object, bool answers) {
+  if (answers) {
     *object = self;
     return S_OK;
   }
   log(std::string("QueryInterface ") + Interface + " " + iidText(iid));
   *object = nullptr;
   return E_NOINTERFACE;
+}
+
+// QueryInterface of an object of `Interface` that answers IUnknown and its own identifier
+// (and logs every other it is asked for).
+template <const char *Interface, const IID &Own, typename Object>
+HRESULT STDMETHODCALLTYPE queryInterface(Object *self, REFIID iid, void **object) {
+  return answer<Interface>(self, iid, object,
+                           IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Own));
 }
 
 template <const char *Interface, const IID &Own, typename Table> void setUnknown(Table &table) {
@@ -415,6 +442,28 @@ void processFailed(ICoreWebView2 *sender, const std::wstring &kind) {
   log("ProcessFailed returned");
 }
 
+// The page process "hangs": reported unresponsive on a timer until the page is reloaded.
+UINT_PTR hangTimer = 0;
+ICoreWebView2 *hungView = nullptr;
+
+void CALLBACK reportHang(HWND, UINT, UINT_PTR, DWORD) { processFailed(hungView, L"2"); }
+
+void stopHanging() {
+  if (hangTimer != 0)
+    KillTimer(nullptr, std::exchange(hangTimer, 0));
+}
+
+ICoreWebView2_19 *webViewObject();
+
+void startHanging() {
+  const std::wstring every = environmentValue(L"TALLIMORE_STANDIN_HANG");
+  if (every.empty() || hangTimer != 0 || navigations != 1)
+    return;
+  hungView = reinterpret_cast<ICoreWebView2 *>(webViewObject());
+  log("hanging");
+  hangTimer = SetTimer(nullptr, 0, static_cast<UINT>(std::stoul(every)), &reportHang);
+}
+
 HWND parentWindow = nullptr;
 
 // Sets Windows' app mode and broadcasts the change to the host window, as Settings does.
@@ -457,22 +506,23 @@ ICoreWebView2_19Vtbl webViewTable() {
   auto table = catchAllTable<ICoreWebView2_19Vtbl, webViewName>();
   setUnknown<webViewName, IID_ICoreWebView2>(table);
   table.QueryInterface = [](ICoreWebView2_19 *self, REFIID iid, void **object) -> HRESULT {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2) ||
-        (IsEqualIID(iid, IID_ICoreWebView2_19) && mode() != "old-runtime")) {
-      *object = self;
-      return S_OK;
-    }
-    log(std::string("QueryInterface ") + webViewName + " " + iidText(iid));
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return answer<webViewName>(
+        self, iid, object,
+        IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2) ||
+            (IsEqualIID(iid, IID_ICoreWebView2_19) && mode() != "old-runtime"));
   };
   table.put_MemoryUsageTargetLevel = [](ICoreWebView2_19 *,
                                         COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL level) -> HRESULT {
     log("put_MemoryUsageTargetLevel " + std::to_string(level));
     return S_OK;
   };
-  table.Reload = [](ICoreWebView2_19 *) -> HRESULT {
+  table.Reload = [](ICoreWebView2_19 *self) -> HRESULT {
     log("Reload");
+    stopHanging();
+    const std::wstring failure = failureAfter(navigations++);
+    auto *const sender = reinterpret_cast<ICoreWebView2 *>(self);
+    if (!failure.empty())
+      callLater([sender, failure] { processFailed(sender, failure); });
     return S_OK;
   };
   table.add_ProcessFailed = [](ICoreWebView2_19 *, ICoreWebView2ProcessFailedEventHandler *handler,
@@ -504,6 +554,7 @@ ICoreWebView2_19Vtbl webViewTable() {
         processFailed(sender, failure);
       else
         minimise();
+      startHanging();
       shrink();
       switchScheme();
     });
@@ -522,6 +573,7 @@ ICoreWebView2_19Vtbl webViewTable() {
 }
 ICoreWebView2_19Vtbl webViewVtbl = webViewTable();
 ICoreWebView2_19 webView{&webViewVtbl};
+ICoreWebView2_19 *webViewObject() { return &webView; }
 
 // --- The controller -----------------------------------------------------------------------
 
@@ -536,14 +588,10 @@ ICoreWebView2Controller4Vtbl controllerTable() {
     const bool newer = IsEqualIID(iid, IID_ICoreWebView2Controller4) ||
                        IsEqualIID(iid, IID_ICoreWebView2Controller3) ||
                        IsEqualIID(iid, IID_ICoreWebView2Controller2);
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2Controller) ||
-        (newer && mode() != "old-runtime")) {
-      *object = self;
-      return S_OK;
-    }
-    log(std::string("QueryInterface ") + controllerName + " " + iidText(iid));
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return answer<controllerName>(self, iid, object,
+                                  IsEqualIID(iid, IID_IUnknown) ||
+                                      IsEqualIID(iid, IID_ICoreWebView2Controller) ||
+                                      (newer && mode() != "old-runtime"));
   };
   table.put_IsVisible = [](ICoreWebView2Controller4 *, BOOL visible) -> HRESULT {
     log("put_IsVisible " + std::to_string(visible));
@@ -551,9 +599,7 @@ ICoreWebView2Controller4Vtbl controllerTable() {
   };
   table.put_DefaultBackgroundColor = [](ICoreWebView2Controller4 *,
                                         COREWEBVIEW2_COLOR colour) -> HRESULT {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u #%02x%02x%02x", colour.A, colour.R, colour.G, colour.B);
-    log(std::string("put_DefaultBackgroundColor ") + text);
+    log("put_DefaultBackgroundColor " + colourText(colour));
     return S_OK;
   };
   table.add_AcceleratorKeyPressed = [](ICoreWebView2Controller4 *,
@@ -635,53 +681,114 @@ void makeEngineWindow(HWND parent) {
 
 // --- The environment ----------------------------------------------------------------------
 
-constexpr char environmentName[] = "ICoreWebView2Environment";
+constexpr char optionsName[] = "ICoreWebView2ControllerOptions3";
 
-ICoreWebView2EnvironmentVtbl environmentTable() {
-  auto table = catchAllTable<ICoreWebView2EnvironmentVtbl, environmentName>();
-  setUnknown<environmentName, IID_ICoreWebView2Environment>(table);
-  table.CreateCoreWebView2Controller =
-      [](ICoreWebView2Environment *, HWND parent,
-         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *handler) -> HRESULT {
-    log("CreateCoreWebView2Controller");
-    logWindow("at-controller", parent);
-    parentWindow = parent;
-    closed = false;
-    if (engineWindow == nullptr)
-      makeEngineWindow(parent);
-    handler->lpVtbl->AddRef(handler);
-    if (mode() == "hold-controller") {
-      heldHandler = handler;
-      log("holding-controller");
-      return S_OK;
-    }
-    if (mode() == "fail-controller-inside") {
-      log("controller-handler E_FAIL inside");
-      handler->lpVtbl->Invoke(handler, E_FAIL, nullptr);
-      handler->lpVtbl->Release(handler);
-      log("controller-handler returned");
-      return S_OK;
-    }
-    callLater([handler] {
-      if (mode() == "fail-controller") {
-        log("controller-handler E_FAIL");
-        handler->lpVtbl->Invoke(handler, E_FAIL, nullptr);
-      } else {
-        log("controller-handler S_OK");
-        handler->lpVtbl->Invoke(handler, S_OK,
-                                reinterpret_cast<ICoreWebView2Controller *>(&controller));
-      }
-      handler->lpVtbl->Release(handler);
-      log("controller-handler returned");
-    });
+ICoreWebView2ControllerOptions3Vtbl optionsTable() {
+  auto table = catchAllTable<ICoreWebView2ControllerOptions3Vtbl, optionsName>();
+  setUnknown<optionsName, IID_ICoreWebView2ControllerOptions>(table);
+  table.QueryInterface = [](ICoreWebView2ControllerOptions3 *self, REFIID iid,
+                            void **object) -> HRESULT {
+    return answer<optionsName>(self, iid, object,
+                               IsEqualIID(iid, IID_IUnknown) ||
+                                   IsEqualIID(iid, IID_ICoreWebView2ControllerOptions) ||
+                                   IsEqualIID(iid, IID_ICoreWebView2ControllerOptions2) ||
+                                   IsEqualIID(iid, IID_ICoreWebView2ControllerOptions3));
+  };
+  table.put_DefaultBackgroundColor = [](ICoreWebView2ControllerOptions3 *,
+                                        COREWEBVIEW2_COLOR colour) -> HRESULT {
+    log("ControllerOptions put_DefaultBackgroundColor " + colourText(colour));
     return S_OK;
   };
   return table;
 }
-ICoreWebView2EnvironmentVtbl environmentVtbl = environmentTable();
-ICoreWebView2Environment environment{&environmentVtbl};
+ICoreWebView2ControllerOptions3Vtbl optionsVtbl = optionsTable();
+ICoreWebView2ControllerOptions3 controllerOptions{&optionsVtbl};
+
+int controllersMade = 0;
+
+// What the controller handler is told, and when, after the request for one.
+HRESULT makeController(HWND parent,
+                       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *handler) {
+  logWindow("at-controller", parent);
+  parentWindow = parent;
+  closed = false;
+  if (engineWindow == nullptr)
+    makeEngineWindow(parent);
+  handler->lpVtbl->AddRef(handler);
+  if (mode() == "hold-controller") {
+    heldHandler = handler;
+    log("holding-controller");
+    return S_OK;
+  }
+  if (mode() == "fail-controller-inside") {
+    log("controller-handler E_FAIL inside");
+    handler->lpVtbl->Invoke(handler, E_FAIL, nullptr);
+    handler->lpVtbl->Release(handler);
+    log("controller-handler returned");
+    return S_OK;
+  }
+  const bool fails =
+      mode() == "fail-controller" || (mode() == "fail-controller-once" && controllersMade == 0);
+  ++controllersMade;
+  callLater([handler, fails] {
+    if (fails) {
+      log("controller-handler E_FAIL");
+      handler->lpVtbl->Invoke(handler, E_FAIL, nullptr);
+    } else if (mode() == "fail-controller-invalid-state") {
+      log("controller-handler ERROR_INVALID_STATE");
+      handler->lpVtbl->Invoke(handler, HRESULT_FROM_WIN32(ERROR_INVALID_STATE), nullptr);
+    } else {
+      log("controller-handler S_OK");
+      handler->lpVtbl->Invoke(handler, S_OK,
+                              reinterpret_cast<ICoreWebView2Controller *>(&controller));
+    }
+    handler->lpVtbl->Release(handler);
+    log("controller-handler returned");
+  });
+  return S_OK;
+}
+
+constexpr char environmentName[] = "ICoreWebView2Environment10";
+
+ICoreWebView2Environment10Vtbl environmentTable() {
+  auto table = catchAllTable<ICoreWebView2Environment10Vtbl, environmentName>();
+  setUnknown<environmentName, IID_ICoreWebView2Environment>(table);
+  table.QueryInterface = [](ICoreWebView2Environment10 *self, REFIID iid,
+                            void **object) -> HRESULT {
+    return answer<environmentName>(
+        self, iid, object,
+        IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2Environment) ||
+            (IsEqualIID(iid, IID_ICoreWebView2Environment10) && mode() != "old-runtime"));
+  };
+  table.CreateCoreWebView2Controller =
+      [](ICoreWebView2Environment10 *, HWND parent,
+         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *handler) -> HRESULT {
+    log("CreateCoreWebView2Controller");
+    return makeController(parent, handler);
+  };
+  table.CreateCoreWebView2ControllerOptions =
+      [](ICoreWebView2Environment10 *, ICoreWebView2ControllerOptions **options) -> HRESULT {
+    log("CreateCoreWebView2ControllerOptions");
+    *options = reinterpret_cast<ICoreWebView2ControllerOptions *>(&controllerOptions);
+    return S_OK;
+  };
+  table.CreateCoreWebView2ControllerWithOptions =
+      [](ICoreWebView2Environment10 *, HWND parent, ICoreWebView2ControllerOptions *options,
+         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *handler) -> HRESULT {
+    log(std::string("CreateCoreWebView2ControllerWithOptions options=") +
+        (options == reinterpret_cast<ICoreWebView2ControllerOptions *>(&controllerOptions)
+             ? "own"
+             : "other"));
+    return makeController(parent, handler);
+  };
+  return table;
+}
+ICoreWebView2Environment10Vtbl environmentVtbl = environmentTable();
+ICoreWebView2Environment10 environment{&environmentVtbl};
 
 HRESULT start(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
+  log("environment WEBVIEW2_DEFAULT_BACKGROUND_COLOR=" +
+      utf8(environmentValue(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR")));
   const std::string behaviour = mode();
   if (behaviour == "refuse") {
     log("refused");
@@ -717,7 +824,7 @@ HRESULT start(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handle
       own->lpVtbl->Invoke(own, E_ACCESSDENIED, nullptr);
     } else {
       log("environment-handler S_OK");
-      own->lpVtbl->Invoke(own, S_OK, &environment);
+      own->lpVtbl->Invoke(own, S_OK, reinterpret_cast<ICoreWebView2Environment *>(&environment));
     }
     own->lpVtbl->Release(own);
     log("environment-handler returned");
@@ -752,6 +859,25 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   GetModuleFileNameW(self, path, MAX_PATH);
   log("runtime " + utf8(path));
   return start(handler);
+}
+
+// rundll32 WebView2Loader.dll,HoldProfileGuard <profile folder>: holds the program's guard
+// of that profile as a copy running with other rights holds it (here: one that lets no
+// one else open it), until the process is ended.
+extern "C" __declspec(dllexport) void CALLBACK
+    HoldProfileGuardW(HWND, HINSTANCE, LPWSTR folder, int) {
+  ACL nobody;
+  InitializeAcl(&nobody, sizeof nobody, ACL_REVISION);
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, &nobody, FALSE);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  const std::wstring name =
+      tallimore::win32::instanceObjectName(tallimore::win32::profileKey(folder));
+  const HANDLE guard = CreateMutexW(&attributes, FALSE, name.c_str());
+  log("guard " + utf8(name) + (guard != nullptr ? " held" : " not made"));
+  for (;;)
+    WaitForSingleObject(GetCurrentProcess(), INFINITE); // until ended from outside
 }
 
 // The exports must have the types the SDK and the program give them.
