@@ -11,7 +11,8 @@
 // listener on window stops each "input" event before any of the page's handlers sees it
 // and only writes the texts that the page showed for that field's value, computed
 // beforehand by the page itself (badges, the nine lines, the sums, the per-day line),
-// each into its existing text node and only where it differs. That is what the engine
+// each into its existing text node and only where it differs, and the card's per-day
+// comparison lines when kept bills give it some. That is what the engine
 // needs to show a new bill with no computation at all; each field's figure is given as a
 // ratio to this text-write floor on the same field, in batches side by side. A blank page
 // would be a lower but dishonest floor: it has no document to lay out.
@@ -113,6 +114,9 @@ function installFloor(fields) {
     ...rows.flatMap((tr) => [tr.cells[0].firstChild, tr.cells[0].lastChild, tr.cells[1]]),
     ...['sub', 'gst', 'total', 'total2', 'perday'].map($),
   ];
+  // With kept bills the card also compares the cost per day, a line each.
+  const compare = $('compareOut');
+  const compareLines = () => [...compare.children].map((line) => line.textContent);
   const texts = new Map();
   for (const f of fields) {
     const field = document.querySelector(f.selector);
@@ -120,10 +124,7 @@ function installFloor(fields) {
     for (const value of f.values) {
       field.value = value;
       field.dispatchEvent(new Event('input', { bubbles: true }));
-      byValue.set(
-        value,
-        targets.map((node) => node.textContent),
-      );
+      byValue.set(value, [...targets.map((node) => node.textContent), compareLines()]);
     }
     texts.set(field, byValue);
   }
@@ -144,6 +145,11 @@ function installFloor(fields) {
       event.stopImmediatePropagation();
       const shown = texts.get(event.target).get(event.target.value);
       for (let i = 0; i < targets.length; i++) write(targets[i], shown[i]);
+      const lines = shown[targets.length];
+      if (compare.children.length !== lines.length) {
+        compare.replaceChildren(...lines.map(() => document.createElement('div')));
+      }
+      lines.forEach((line, i) => write(compare.children[i], line));
     },
     true,
   );

@@ -73,10 +73,9 @@ function shownInBook({ result, dates, usages }) {
 function drawComparison(shown) {
   const lines = book === null || book.length === 0 ? [] : comparisonLines(book, shown);
   const box = $('compareOut');
-  const text = lines.join('\n');
-  if (shownTexts.get(box) === text) return;
-  shownTexts.set(box, text);
-  box.replaceChildren(...lines.map((line) => el('div', '', line)));
+  // A line each; a keystroke mostly changes their texts, written into the lines there are.
+  if (box.children.length !== lines.length) box.replaceChildren(...lines.map(() => el('div')));
+  lines.forEach((line, i) => showText(box.children[i], line));
 }
 
 function endBookUndo() {
