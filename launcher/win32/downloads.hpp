@@ -176,4 +176,11 @@ inline bool isPlainFilePath(std::wstring_view path) {
   return safeFileName(name) == name;
 }
 
+// What the user is told when the engine could not write a saved file at `path`.
+inline std::wstring saveFailedText(std::wstring_view path) {
+  return L"The file could not be saved:\n" + std::wstring(path) +
+         L"\n\nThe folder may not allow writing, or the disk may be full. Save it again, "
+         L"to another folder.";
+}
+
 } // namespace tallimore::win32

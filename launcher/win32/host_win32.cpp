@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -122,16 +123,17 @@ private:
 class Win32WebView;
 
 // Receives the engine's calls: the two completions (environment, then controller), every
-// navigation and download about to start, the keys the engine would act on and its
-// processes' failures. The engine holds it as long as it likes, so it is reference
-// counted and outlives its view if need be: once the view is gone, completions are
+// navigation and download about to start, how a saved file's writing ended, the keys the
+// engine would act on and its processes' failures. The engine holds it as long as it likes, so it
+// is reference counted and outlives its view if need be: once the view is gone, completions are
 // ignored, navigations and downloads refused.
 class EngineHandler final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                             public ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                             public ICoreWebView2NavigationStartingEventHandler,
                             public ICoreWebView2AcceleratorKeyPressedEventHandler,
                             public ICoreWebView2ProcessFailedEventHandler,
-                            public ICoreWebView2DownloadStartingEventHandler {
+                            public ICoreWebView2DownloadStartingEventHandler,
+                            public ICoreWebView2StateChangedEventHandler {
 public:
   explicit EngineHandler(Win32WebView *view) : view_(view) {}
   void detach() { view_ = nullptr; }
@@ -156,6 +158,8 @@ public:
                                    ICoreWebView2ProcessFailedEventArgs *args) override;
   HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2 *sender,
                                    ICoreWebView2DownloadStartingEventArgs *args) override;
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2DownloadOperation *download,
+                                   IUnknown *args) override;
 
 private:
   Win32WebView *view_;
@@ -197,6 +201,8 @@ public:
   // Holds the page's download until the user has chosen where it goes, once the engine's
   // call is over. False while another one waits for its answer.
   bool offerSave(ICoreWebView2DownloadStartingEventArgs *args);
+  // The engine could not write the file the user chose; told once the engine's call is over.
+  void saveFailed(const wchar_t *path);
 
   void setSize(int width, int height, SizeHint hint) override;
   void navigate(const std::string &url) override;
@@ -210,6 +216,7 @@ private:
   static constexpr UINT processFailedMessage = WM_APP + 2; // wParam: the kind
   static constexpr UINT retryEngineMessage = WM_APP + 3;
   static constexpr UINT saveMessage = WM_APP + 4;
+  static constexpr UINT writeFailedMessage = WM_APP + 5;
 
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -237,6 +244,7 @@ private:
   void applyColourScheme();
   void askWhereToSave();
   void answerSave(const std::wstring &path);
+  void reportFailedSaves();
 
   const BOOL debug_;
   const bool autoFocus_;
@@ -264,7 +272,8 @@ private:
   // The page's download waiting for the user's answer, and the engine's hold on it.
   ComRef<ICoreWebView2DownloadStartingEventArgs> save_;
   ComRef<ICoreWebView2Deferral> saveDeferral_;
-  bool askingWhere_ = false; // the save dialog is open
+  bool askingWhere_ = false;              // the save dialog is open
+  std::vector<std::wstring> failedSaves_; // files the engine could not write, not told yet
 };
 
 HRESULT STDMETHODCALLTYPE EngineHandler::QueryInterface(REFIID iid, void **object) {
@@ -283,6 +292,8 @@ HRESULT STDMETHODCALLTYPE EngineHandler::QueryInterface(REFIID iid, void **objec
     *object = static_cast<ICoreWebView2ProcessFailedEventHandler *>(this);
   } else if (IsEqualIID(iid, IID_ICoreWebView2DownloadStartingEventHandler)) {
     *object = static_cast<ICoreWebView2DownloadStartingEventHandler *>(this);
+  } else if (IsEqualIID(iid, IID_ICoreWebView2StateChangedEventHandler)) {
+    *object = static_cast<ICoreWebView2StateChangedEventHandler *>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -357,6 +368,23 @@ HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(ICoreWebView2 *,
   // A file from anywhere else is not fetched, as the window goes nowhere else.
   if (!own || !view_->offerSave(args))
     args->put_Cancel(TRUE);
+  return S_OK;
+}
+
+// A saved file's writing ended or stopped. The engine's download list is hidden, so a
+// file it could not write is reported here, unless the program is closing.
+HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(ICoreWebView2DownloadOperation *download,
+                                                IUnknown *) {
+  COREWEBVIEW2_DOWNLOAD_STATE state{};
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason{};
+  LPWSTR path = nullptr;
+  if (view_ != nullptr && download != nullptr && SUCCEEDED(download->get_State(&state)) &&
+      state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED &&
+      SUCCEEDED(download->get_InterruptReason(&reason)) &&
+      reason != COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_SHUTDOWN &&
+      SUCCEEDED(download->get_ResultFilePath(&path)) && path != nullptr)
+    view_->saveFailed(path);
+  CoTaskMemFree(path);
   return S_OK;
 }
 
@@ -677,6 +705,22 @@ bool Win32WebView::mayDownload(const wchar_t *uri) const {
   return uri != nullptr && win32::isOwnDownload(uri, pageUrl_);
 }
 
+void Win32WebView::saveFailed(const wchar_t *path) {
+  if (window_ == nullptr || closing_)
+    return;
+  failedSaves_.emplace_back(path);
+  PostMessageW(window_, writeFailedMessage, 0, 0);
+}
+
+void Win32WebView::reportFailedSaves() {
+  while (!failedSaves_.empty() && !closing_) {
+    const std::wstring path = std::move(failedSaves_.front());
+    failedSaves_.erase(failedSaves_.begin());
+    MessageBoxW(window_, win32::saveFailedText(path).c_str(), caption().c_str(),
+                MB_OK | MB_ICONWARNING);
+  }
+}
+
 bool Win32WebView::offerSave(ICoreWebView2DownloadStartingEventArgs *args) {
   if (save_ || askingWhere_ || window_ == nullptr || closing_ ||
       FAILED(args->GetDeferral(saveDeferral_.put())) || !saveDeferral_)
@@ -709,9 +753,13 @@ void Win32WebView::askWhereToSave() {
 void Win32WebView::answerSave(const std::wstring &path) {
   if (!save_)
     return; // answered meanwhile, as the engine was closed
-  if (win32::isPlainFilePath(path) && SUCCEEDED(save_->put_ResultFilePath(path.c_str())))
+  ComRef<ICoreWebView2DownloadOperation> download;
+  EventRegistrationToken token{};
+  if (win32::isPlainFilePath(path) && SUCCEEDED(save_->put_ResultFilePath(path.c_str()))) {
     save_->put_Handled(TRUE);
-  else
+    if (SUCCEEDED(save_->get_DownloadOperation(download.put())) && download)
+      download->add_StateChanged(handler_, &token);
+  } else
     save_->put_Cancel(TRUE);
   saveDeferral_->Complete();
   save_.reset();
@@ -903,6 +951,9 @@ LRESULT Win32WebView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return 0;
   case saveMessage:
     askWhereToSave();
+    return 0;
+  case writeFailedMessage:
+    reportFailedSaves();
     return 0;
   case WM_MOVE:
   case WM_MOVING:

@@ -1016,7 +1016,27 @@ describe("the page's files, through the engine's downloads", () => {
           (expected[dialog] ?? `deferred=0 cancel=1 handled=0 path=${engineFolder}${name}`),
       ),
     );
+    assert.equal(count(lines, /^StateChanged completed$/), 2, 'both chosen files written');
+    assert.deepEqual(program.messages(), [], 'and nothing to say about them');
     assert.equal(count(lines, /^unexpected /), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
+  });
+
+  test('a file the engine could not write: the user is told which, and the window stays', async () => {
+    const setup = await setUp('download-fails');
+    const chosen = winPath(path.join(setup.folder, 'full-disk.json'));
+    const program = start(setup, '', {
+      TALLIMORE_STANDIN_DOWNLOADS: 'blob:null/0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0',
+      TALLIMORE_STANDIN_DOWNLOAD_NAMES: 'Tallimore backup 2026-12-17.json',
+      TALLIMORE_STANDIN_SAVE: chosen,
+      TALLIMORE_STANDIN_WRITE: 'fail',
+    });
+    assert.equal(
+      await dismissMessage(suite.screen.display, program),
+      `The file could not be saved:\n${chosen}\n\nThe folder may not allow writing, or the disk ` +
+        'may be full. Save it again, to another folder.',
+    );
+    assert.ok((await logLines(setup)).includes('StateChanged interrupted no-space'));
     assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
   });
 });

@@ -57,7 +57,11 @@
 //                               (separated by |); logs the host's answer. A save dialog
 //                               the host shows meanwhile is answered with the next word
 //                               of TALLIMORE_STANDIN_SAVE: "accept" (the name and folder
-//                               it opened with), "cancel", or a path typed into it
+//                               it opened with), "cancel", or a path typed into it;
+//                               a download the host took is then written ("ok") or
+//                               not, for want of room ("fail"), as the next word of
+//                               TALLIMORE_STANDIN_WRITE says (none: "ok"), and
+//                               StateChanged tells the host
 // Run through rundll32, its HoldProfileGuard holds a profile's guard as a copy of the
 // program with other rights does.
 #include "win32/instance_key.hpp"
@@ -549,6 +553,9 @@ struct DownloadStarting {
   BOOL cancel = FALSE;
   BOOL handled = FALSE;
   bool deferred = false;
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  std::vector<ICoreWebView2StateChangedEventHandler *> stateHandlers;
 };
 
 void downloadAnswered(DownloadStarting *event);
@@ -559,6 +566,29 @@ ICoreWebView2DownloadOperationVtbl operationTable() {
   table.get_Uri = [](ICoreWebView2DownloadOperation *self, LPWSTR *uri) -> HRESULT {
     *uri = taskMemCopy(eventOf(self)->uri);
     return *uri != nullptr ? S_OK : E_OUTOFMEMORY;
+  };
+  table.get_ResultFilePath = [](ICoreWebView2DownloadOperation *self, LPWSTR *path) -> HRESULT {
+    *path = taskMemCopy(eventOf(self)->path);
+    return *path != nullptr ? S_OK : E_OUTOFMEMORY;
+  };
+  table.get_State = [](ICoreWebView2DownloadOperation *self,
+                       COREWEBVIEW2_DOWNLOAD_STATE *state) -> HRESULT {
+    *state = eventOf(self)->state;
+    return S_OK;
+  };
+  table.get_InterruptReason = [](ICoreWebView2DownloadOperation *self,
+                                 COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON *reason) -> HRESULT {
+    *reason = eventOf(self)->reason;
+    return S_OK;
+  };
+  table.add_StateChanged = [](ICoreWebView2DownloadOperation *self,
+                              ICoreWebView2StateChangedEventHandler *handler,
+                              EventRegistrationToken *token) -> HRESULT {
+    log("add_StateChanged");
+    handler->lpVtbl->AddRef(handler);
+    eventOf(self)->stateHandlers.push_back(handler);
+    token->value = static_cast<INT64>(eventOf(self)->stateHandlers.size());
+    return S_OK;
   };
   return table;
 }
@@ -616,6 +646,7 @@ ICoreWebView2 *downloadSender = nullptr;
 std::deque<std::wstring> downloadsLeft;
 std::deque<std::wstring> downloadNames;
 std::deque<std::wstring> saveAnswers;
+std::deque<std::wstring> writeAnswers;
 DownloadStarting *downloading = nullptr; // raised, not answered yet
 
 std::wstring takeNext(std::deque<std::wstring> &list) {
@@ -693,6 +724,20 @@ void CALLBACK answerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
 
 void raiseNextDownload();
 
+// The engine writes the file the host chose, or fails to, and tells the host.
+void finishWriting(DownloadStarting *event) {
+  const bool fails = takeNext(writeAnswers) == L"fail";
+  event->state =
+      fails ? COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED : COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
+  if (fails)
+    event->reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_NO_SPACE;
+  for (ICoreWebView2StateChangedEventHandler *handler : event->stateHandlers) {
+    handler->lpVtbl->Invoke(handler, &event->operation.object, nullptr);
+    handler->lpVtbl->Release(handler);
+  }
+  log(std::string("StateChanged ") + (fails ? "interrupted no-space" : "completed"));
+}
+
 void downloadAnswered(DownloadStarting *event) {
   log("DownloadStarting " + utf8(event->uri) + " deferred=" + std::to_string(event->deferred) +
       " cancel=" + std::to_string(event->cancel) + " handled=" + std::to_string(event->handled) +
@@ -702,6 +747,8 @@ void downloadAnswered(DownloadStarting *event) {
   downloading = nullptr;
   // The host still lets go of its references after this call: gone only after that.
   callLater([event] {
+    if (event->handled)
+      finishWriting(event);
     delete event;
     raiseNextDownload();
   });
@@ -732,6 +779,7 @@ void startDownloads(ICoreWebView2 *sender) {
   downloadsLeft = queueOf(L"TALLIMORE_STANDIN_DOWNLOADS", L' ');
   downloadNames = queueOf(L"TALLIMORE_STANDIN_DOWNLOAD_NAMES", L'|');
   saveAnswers = queueOf(L"TALLIMORE_STANDIN_SAVE", L' ');
+  writeAnswers = queueOf(L"TALLIMORE_STANDIN_WRITE", L' ');
   raiseNextDownload();
 }
 
