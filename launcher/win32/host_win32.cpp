@@ -759,8 +759,9 @@ void Win32WebView::answerSave(const std::wstring &path) {
     save_->put_Handled(TRUE);
     if (SUCCEEDED(save_->get_DownloadOperation(download.put())) && download)
       download->add_StateChanged(handler_, &token);
-  } else
+  } else {
     save_->put_Cancel(TRUE);
+  }
   saveDeferral_->Complete();
   save_.reset();
   saveDeferral_.reset();
