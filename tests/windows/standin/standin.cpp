@@ -57,7 +57,8 @@
 //                               (separated by |); logs the host's answer. A save dialog
 //                               the host shows meanwhile is answered with the next word
 //                               of TALLIMORE_STANDIN_SAVE: "accept" (the name and folder
-//                               it opened with), "cancel", or a path typed into it;
+//                               it opened with), "cancel", or a path typed into it
+//                               (no word left: the dialog stays for the user);
 //                               a download the host took is then written ("ok") or
 //                               not, for want of room ("fail"), as the next word of
 //                               TALLIMORE_STANDIN_WRITE says (none: "ok"), and
@@ -717,6 +718,8 @@ void CALLBACK answerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
       (GetWindow(dialog, GW_OWNER) == parentWindow ? "host" : "other") +
       " name=" + utf8(windowText(field)) + " documents=" + utf8(documentsFolder()));
   const std::wstring answer = takeNext(saveAnswers);
+  if (answer.empty())
+    return; // no word left: the dialog is left to whoever is at the screen
   if (answer != L"accept" && answer != L"cancel")
     SetWindowTextW(field, answer.c_str());
   PostMessageW(dialog, WM_COMMAND, answer == L"cancel" ? IDCANCEL : IDOK, 0);
