@@ -229,7 +229,7 @@ private:
 };
 } // namespace
 
-void startUp(Host &host, std::string_view base, std::string_view page) {
+void startUp(Host &host, std::string_view base, std::string_view page, ProfileClaimer claim) {
   const AppPaths paths = appPaths(base, nativePathStyle);
   std::optional<std::string> folderAtFault = writePage(paths, page);
   if (!folderAtFault)
@@ -238,7 +238,7 @@ void startUp(Host &host, std::string_view base, std::string_view page) {
     host.msg(writeFailedMessage(*folderAtFault));
     return;
   }
-  switch (claimProfile(paths)) {
+  switch (claim(paths)) {
   case ProfileClaim::Ours:
     break;
   case ProfileClaim::HandedToRunningInstance:

@@ -79,14 +79,18 @@ WindowSettings windowSettings(std::string_view userDataFolder);
 
 // --- Start-up ------------------------------------------------------------------------
 
+enum class ProfileClaim;
+// How the start-up claims the profile: claimProfile (below) in the program.
+using ProfileClaimer = ProfileClaim (*)(const AppPaths &paths);
+
 // The launcher's whole run with base folder `base`, in four steps: compute the paths,
 // write the page and make the profile folder (or say that the app's files cannot be
-// written, naming the folder at fault), claim the profile (or leave it to the program
-// already running on it), create the window (the host says why when it cannot), then
-// size it, navigate to the page and run it until it is closed. Once the window exists it
-// is destroyed on every way out, exceptions included; exceptions from the host propagate
-// after that.
-void startUp(Host &host, std::string_view base, std::string_view page);
+// written, naming the folder at fault), claim the profile with `claim` (or leave it to
+// the program already running on it), create the window (the host says why when it
+// cannot), then size it, navigate to the page and run it until it is closed. Once the
+// window exists it is destroyed on every way out, exceptions included; exceptions from
+// the host propagate after that.
+void startUp(Host &host, std::string_view base, std::string_view page, ProfileClaimer claim);
 
 // --- What a platform provides ---------------------------------------------------------
 

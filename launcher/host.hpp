@@ -44,8 +44,10 @@ class Host {
 public:
   virtual ~Host() = default;
   // Only creates the window: a visible, focused window filled by the engine, or nullptr
-  // when there is none; the host has then told the user why (on Windows: the WebView2
-  // Runtime is missing; on Linux: no display, or folders the engine cannot use).
+  // when it cannot be made; the host has then told the user why (on Windows: the
+  // WebView2 Runtime is missing; on Linux: folders the engine cannot use). On Linux
+  // without a display it says so on standard error and throws instead, since no message
+  // box can be shown: the program then ends with status 1.
   virtual std::unique_ptr<WebView> create(const WindowSettings &settings) = 0;
   // A modal warning titled with the app's name, with one OK button; returns when
   // dismissed.

@@ -19,7 +19,8 @@ int main(int argc, char **argv) {
   try {
     tallimore::prepareProcess();
     const std::unique_ptr<tallimore::Host> host = tallimore::makePlatformHost();
-    tallimore::startUp(*host, tallimore::baseFolder(), tallimore::embeddedPage());
+    tallimore::startUp(*host, tallimore::baseFolder(), tallimore::embeddedPage(),
+                       tallimore::claimProfile);
     return EXIT_SUCCESS;
   } catch (...) {
     // A host that cannot go on (no display), a failing host or an exhausted heap: the

@@ -1,9 +1,15 @@
-// POSIX side of the launcher outside the window host: the XDG data folder, and the app's
-// folders and page reached through file descriptors from the root down, so that nothing
-// another account planted or swapped in (a symbolic link, a folder of theirs) is used.
+// The POSIX side of the launcher outside the window: everything core.hpp asks of a
+// platform. The process runs in a session of its own (posix_own_session.hpp); the XDG
+// data folder, and the app's folders and page reached through file descriptors from the
+// root down, so that nothing another account planted or swapped in (a symbolic link, a
+// folder of theirs) is used; one instance per profile (posix_single_instance.hpp).
 #include "core.hpp"
 
+#include "app_info.hpp"
 #include "posix_fd.hpp"
+#include "posix_own_session.hpp"
+#include "posix_profile_claim.hpp"
+#include "posix_single_instance.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +19,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <string>
@@ -22,6 +30,14 @@
 namespace tallimore {
 
 const PathStyle nativePathStyle = PathStyle::Posix;
+
+void prepareProcess() {
+  // WebKit opens a remote inspector to anyone who sets these. Cleared before GTK or GLib's
+  // D-Bus start threads: changing the environment is not safe once another thread runs.
+  ::unsetenv("WEBKIT_INSPECTOR_SERVER");
+  ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  continueInOwnSession();
+}
 
 void tellUser(const std::string &text, bool mistake) {
   std::fputs(text.c_str(), mistake ? stderr : stdout);
@@ -254,6 +270,46 @@ std::optional<std::string> makeProfileFolder(const AppPaths &paths) {
   if (!ownFolderAt(appFolder, userDataFolderName, 0700).valid())
     return paths.userDataFolder;
   return std::nullopt;
+}
+
+namespace {
+// The guard of the profile this process claimed, held until the process exits.
+std::unique_ptr<InstanceGuard> &heldGuard() {
+  static std::unique_ptr<InstanceGuard> guard;
+  return guard;
+}
+
+// The desktop's token for this start, if it gave one (Wayland, then X11).
+std::string activationToken() {
+  for (const char *name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+    if (const char *value = std::getenv(name); value && *value)
+      return value;
+  return {};
+}
+} // namespace
+
+ProfileClaim claimProfile(const AppPaths &paths) {
+  auto guard = std::make_unique<InstanceGuard>(paths.userDataFolder);
+  switch (guard->lock()) {
+  case InstanceGuard::Lock::held:
+    guard->listen();
+    heldGuard() = std::move(guard);
+    return ProfileClaim::Ours;
+  case InstanceGuard::Lock::heldElsewhere:
+    // Still no second window when the running one does not answer: two engines on one
+    // profile lose edited rates.
+    if (!guard->knock(activationToken()))
+      std::cerr << app_info::name << " is already running but did not answer." << std::endl;
+    return ProfileClaim::HandedToRunningInstance;
+  case InstanceGuard::Lock::unavailable:
+    break;
+  }
+  return ProfileClaim::CannotBeTaken;
+}
+
+void whenAskedToPresent(std::function<void(const std::string &token)> present) {
+  if (const auto &guard = heldGuard())
+    guard->whenKnocked(std::move(present));
 }
 
 } // namespace tallimore

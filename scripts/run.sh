@@ -46,7 +46,8 @@ trap cleanup EXIT
 # -displayfd: the server picks a free display number and writes it to us.
 Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
+# Limits are generous: a busy machine may take a while for each step.
+for _ in $(seq 600); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
@@ -56,14 +57,14 @@ echo "No display here: running $name on a virtual screen ($DISPLAY)."
 
 "$program" &
 app_pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$name\$" | head -n1) || true
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$name\$" | head -n1) || true
 [ -n "$window" ] || { echo "run.sh: the window did not appear" >&2; exit 1; }
 
 # The page has been drawn once two shots in a row are the same and show more than a
 # blank window.
 shot=$build/tallimore-screenshot.png
 previous='' drawn=''
-for _ in $(seq 60); do
+for _ in $(seq 120); do
   sleep 0.5
   import -window "$window" "$work/shot.png" 2>/dev/null || continue
   colours=$(identify -format '%k' "$work/shot.png")
@@ -74,7 +75,7 @@ for _ in $(seq 60); do
   fi
   previous=$current
 done
-[ -n "$drawn" ] || { echo "run.sh: the page did not settle within 30 s" >&2; exit 1; }
+[ -n "$drawn" ] || { echo "run.sh: the page did not settle within 60 s" >&2; exit 1; }
 cp "$work/shot.png" "$shot"
 echo "$name is running; a screenshot of its window is at $(realpath "$shot")"
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <span>
 
+typedef struct _GtkWindow GtkWindow;
+
 namespace tallimore {
 
 struct EmbeddedIcon {
@@ -14,5 +16,9 @@ struct EmbeddedIcon {
 
 // Smallest first.
 std::span<const EmbeddedIcon> embeddedIcons();
+
+// Gives `window` (if any) the compiled-in icon at every size, also made the default for
+// dialogs.
+void setIcons(GtkWindow *window);
 
 } // namespace tallimore

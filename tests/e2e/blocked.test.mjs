@@ -1,6 +1,6 @@
 // Folders the program cannot write: the message dialog, and no window.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
@@ -12,17 +12,11 @@ async function expectWriteMessage(home, app, inspect = async () => {}, folder = 
   assert.equal(text, `Could not write app files to ${join(home.app, folder)}`);
   const [dialog] = await e2e.findWindows(home.env);
   await inspect(dialog);
-  // It takes the keyboard: Return presses OK. The dialog may still be getting ready for
-  // keys when it shows, so Return is pressed again until the program has ended.
-  await e2e.until(
-    'Return to dismiss the message and end the program',
-    async () => {
-      await e2e.tool('xdotool', ['key', 'Return'], home.env);
-      return Promise.race([app.exited, e2e.sleep(500)]);
-    },
-    e2e.WAIT_MS,
-    0,
-  );
+  // Return presses OK. With no window manager to give it the keyboard focus, the test
+  // does, and waits until the server has moved it there: the dialog then reads the
+  // focus change before the key.
+  await e2e.tool('xdotool', ['windowfocus', '--sync', String(dialog)], home.env);
+  await e2e.tool('xdotool', ['key', 'Return'], home.env);
   assert.deepEqual(await app.exit(), { code: 0, signal: null });
   assert.ok(!app.lines.some((l) => l.startsWith('profile ')), 'a web view was created');
 }
@@ -64,9 +58,15 @@ describe('Tallimore folder read-only, with no lock file yet', () => {
     setup: ({ home }) => mkdirSync(join(home.app, 'app'), { recursive: true, mode: 0o700 }),
   });
 
-  // Root writes anywhere, so the folder is made read-only by a mount of its own (in a
-  // private mount namespace); the page folder inside it stays writable.
+  // The folder is made read-only, the page folder inside it staying writable. Root
+  // writes anywhere, so there it is read-only by a mount of its own (in a private mount
+  // namespace); any other account is kept out by the permission bits.
+  const asRoot = process.getuid() === 0;
   const readOnlyFolder = (h) => {
+    if (!asRoot) {
+      chmodSync(h.app, 0o500);
+      return e2e.startProbe(h);
+    }
     const script =
       'mount --bind "$1" "$1" && mount --bind "$1/app" "$1/app" && ' +
       'mount -o remount,bind,ro "$1" && exec "$0"';
@@ -75,16 +75,20 @@ describe('Tallimore folder read-only, with no lock file yet', () => {
     };
   };
 
-  it('shows the write message for the folder and opens no window, so no second start can either', () => {
+  it('shows the write message for the folder and opens no window, so no second start can either', async () => {
     const { home } = shared;
-    return e2e.withProgram(
-      home,
-      async (app) => {
-        await expectWriteMessage(home, app, undefined, 'webview');
-        assert.ok(!existsSync(join(home.app, 'webview.lock')), 'a lock file appeared');
-      },
-      readOnlyFolder,
-    );
+    try {
+      await e2e.withProgram(
+        home,
+        async (app) => {
+          await expectWriteMessage(home, app, undefined, 'webview');
+          assert.ok(!existsSync(join(home.app, 'webview.lock')), 'a lock file appeared');
+        },
+        readOnlyFolder,
+      );
+    } finally {
+      chmodSync(home.app, 0o700); // for the home's removal
+    }
   });
 });
 

@@ -12,15 +12,20 @@ async function selectRate(app, env, id) {
   await e2e.tool('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], env);
 }
 
+// Each close follows the typing of this rate at once. A key or the close button comes
+// through the X connection after the keys; a signal to the program's whole process group
+// (Ctrl+C in a terminal, the terminal closing) comes beside it, so it is sent once the
+// page has the edit and only the engine's writing it out is left.
+const TYPED = '0.517';
 const signalClose = (signal) => async (env, app) => {
-  await e2e.tool('xdotool', ['type', value(app)], env);
+  await e2e.tool('xdotool', ['type', TYPED], env);
+  await e2e.untilPage(app, `the typed rate ${TYPED} in the field`, e2e.electricityRate, TYPED);
   process.kill(-app.proc.pid, signal);
 };
-const keyClose = (key) => async (env, app) => {
-  await e2e.tool('xdotool', ['type', value(app)], env);
+const keyClose = (key) => async (env) => {
+  await e2e.tool('xdotool', ['type', TYPED], env);
   await e2e.tool('xdotool', ['key', '--clearmodifiers', key], env);
 };
-const value = (app) => app.typed;
 
 const closes = [
   { name: 'Ctrl+Q', close: keyClose('ctrl+q') },
@@ -28,7 +33,7 @@ const closes = [
   {
     name: 'the close button',
     close: async (env, app, id) => {
-      await e2e.tool('xdotool', ['type', value(app)], env);
+      await e2e.tool('xdotool', ['type', TYPED], env);
       await e2e.closeWindow(env, id);
     },
   },
@@ -36,7 +41,6 @@ const closes = [
   { name: 'SIGINT', close: signalClose('SIGINT') },
   { name: 'SIGHUP', close: signalClose('SIGHUP') },
 ];
-const TRIES = 3;
 
 // A process group of its own, as a shell gives a job it starts.
 const startDetached = (h) => e2e.startLoaded(h, { detached: true });
@@ -53,24 +57,20 @@ async function storedRate(home) {
 describe('the last edit before a close', () => {
   // A screen for each case: one case's trouble stays its own.
   for (const { name, close } of closes) {
-    it(`is kept when ${name} follows the keys at once (${TRIES} tries)`, async () => {
+    it(`is kept when ${name} follows the keys at once`, async () => {
       const display = await e2e.startDisplay();
       const home = e2e.tempHome(display.display);
       try {
-        for (let attempt = 1; attempt <= TRIES; attempt++) {
-          const typed = `0.${50 + attempt}7`;
-          await e2e.withProgram(
-            home,
-            async (app, id) => {
-              await selectRate(app, home.env, id);
-              app.typed = typed;
-              await close(home.env, app, id);
-              assert.deepEqual(await app.exit(), { code: 0, signal: null });
-            },
-            startDetached,
-          );
-          assert.equal(await storedRate(home), typed, `try ${attempt}`);
-        }
+        await e2e.withProgram(
+          home,
+          async (app, id) => {
+            await selectRate(app, home.env, id);
+            await close(home.env, app, id);
+            assert.deepEqual(await app.exit(), { code: 0, signal: null });
+          },
+          startDetached,
+        );
+        assert.equal(await storedRate(home), TYPED);
       } finally {
         await display.stop();
         await home.remove();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
-import { BIN } from './lib.mjs';
+import { BIN, WAIT_MS } from './lib.mjs';
 
 const source = (path) => readFileSync(new URL(`../../${path}`, import.meta.url), 'utf8');
 
@@ -13,7 +13,7 @@ const run = (args) =>
   spawnSync(BIN, args, {
     env: { PATH: process.env.PATH, LANG: 'C.UTF-8' },
     encoding: 'utf8',
-    timeout: 20000,
+    timeout: WAIT_MS,
   });
 
 describe('the command line', () => {

@@ -36,19 +36,13 @@ async function clickOn(app, env, id, selector) {
   await e2e.click(env, await e2e.centreOf(app, env, id, selector));
 }
 
-// Waits until the page shows `want` (fields and reading mode), or fails with what it shows.
-async function until(app, want, what) {
-  const deadline = Date.now() + 5000;
-  for (;;) {
-    const shown = await app.evaluate(readBack);
-    try {
-      assert.deepEqual(shown.slice(0, 2), want, what);
-      return shown;
-    } catch (e) {
-      if (Date.now() > deadline) throw e;
-    }
-    await e2e.sleep(50);
-  }
+// Waits until the page shows `want` (fields and reading mode) and gives all it shows; a
+// failure names the difference.
+function until(app, want, what) {
+  return e2e.untilAnswer(app, `the page's fields (${what})`, readBack, (shown) => {
+    assert.deepEqual(shown.slice(0, 2), want, what);
+    return true;
+  });
 }
 
 describe('entries across a restart', () => {

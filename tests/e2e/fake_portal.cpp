@@ -2,12 +2,17 @@
 // what the program asks: org.freedesktop.portal.Settings.Read("org.freedesktop.appearance",
 // "color-scheme") with the number given on the command line (0 no preference, 1 dark,
 // 2 light), or with "wrong" a reply of another type than the portal's (a string).
-// Prints "ready" once it owns the portal's name.
-//   fake-portal <color-scheme> | fake-portal wrong
+// Prints "ready" once it owns the portal's name. With "held" it answers nothing by
+// itself, as a hung portal: it prints "asked" for each Read it receives and answers the
+// ones held so far when a line arrives on its standard input.
+//   fake-portal <color-scheme> [held] | fake-portal wrong
 #include <gio/gio.h>
+#include <glib-unix.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +29,33 @@ const char *const introspection = R"(<node>
 
 guint32 scheme = 0;
 bool wrongType = false;
+bool held = false;
+std::vector<GDBusMethodInvocation *> waiting;
+
+void say(const char *line) {
+  std::puts(line);
+  std::fflush(stdout);
+}
+
+void answer(GDBusMethodInvocation *invocation) {
+  if (wrongType) {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", "dark"));
+    return;
+  }
+  // Read answers with the value wrapped in a second variant, as the portal does.
+  GVariant *value = g_variant_new_variant(g_variant_new_uint32(scheme));
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+}
+
+gboolean onInput(gint fd, GIOCondition, gpointer) {
+  char buffer[64];
+  if (::read(fd, buffer, sizeof buffer) <= 0)
+    return G_SOURCE_REMOVE; // the test has gone: hold on
+  for (GDBusMethodInvocation *invocation : waiting)
+    answer(invocation);
+  waiting.clear();
+  return G_SOURCE_CONTINUE;
+}
 
 void onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *method,
             GVariant *parameters, GDBusMethodInvocation *invocation, gpointer) {
@@ -35,13 +67,12 @@ void onCall(GDBusConnection *, const gchar *, const gchar *, const gchar *, cons
                                                "Requested setting not found");
     return;
   }
-  if (wrongType) {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", "dark"));
+  if (!held) {
+    answer(invocation);
     return;
   }
-  // Read answers with the value wrapped in a second variant, as the portal does.
-  GVariant *value = g_variant_new_variant(g_variant_new_uint32(scheme));
-  g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+  waiting.push_back(invocation);
+  say("asked");
 }
 
 void onBus(GDBusConnection *bus, const gchar *, gpointer) {
@@ -54,10 +85,7 @@ void onBus(GDBusConnection *bus, const gchar *, gpointer) {
   g_dbus_node_info_unref(node);
 }
 
-void onName(GDBusConnection *, const gchar *, gpointer) {
-  std::puts("ready");
-  std::fflush(stdout);
-}
+void onName(GDBusConnection *, const gchar *, gpointer) { say("ready"); }
 
 void onLost(GDBusConnection *, const gchar *, gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop *>(loop));
@@ -66,13 +94,16 @@ void onLost(GDBusConnection *, const gchar *, gpointer loop) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fputs("usage: fake-portal <color-scheme> | fake-portal wrong\n", stderr);
+  held = argc == 3 && g_strcmp0(argv[2], "held") == 0;
+  if (argc != 2 && !held) {
+    std::fputs("usage: fake-portal <color-scheme> [held] | fake-portal wrong\n", stderr);
     return 2;
   }
   wrongType = g_strcmp0(argv[1], "wrong") == 0;
   scheme = static_cast<guint32>(std::strtoul(argv[1], nullptr, 10));
   GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+  if (held)
+    g_unix_fd_add(STDIN_FILENO, G_IO_IN, onInput, nullptr);
   g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
                  onBus, onName, onLost, loop, nullptr);
   g_main_loop_run(loop);

@@ -2,8 +2,8 @@
 # Installs the build as `make install DESTDIR=...` does and checks what a desktop will
 # find there: the executable, the desktop entry and the AppStream metainfo (both
 # validated), the icon at every hicolor size under the name the entry gives, and the
-# manual page. Then uninstalls from the manifest and checks that no file, and no folder
-# below the prefix, is left.
+# manual page. Then uninstalls and checks that no file is left, nor a folder the
+# installation made, while a folder that was there before (share/man) stays.
 #   install.sh <source-dir> <build-dir>   (with TALLIMORE_APP_ID and TALLIMORE_ICON_SIZES set)
 set -euo pipefail
 source=$1 build=$2
@@ -11,8 +11,9 @@ stage=$(mktemp -d "${TMPDIR:-/tmp}/tallimore-install.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-DESTDIR=$stage cmake --install "$build" --prefix /opt/tallimore >/dev/null
 prefix=$stage/opt/tallimore
+mkdir -p "$prefix/share/man"
+DESTDIR=$stage bash "$source/scripts/install.sh" "$build" --prefix /opt/tallimore >/dev/null
 
 id=$TALLIMORE_APP_ID
 desktop=$prefix/share/applications/$id.desktop
@@ -42,10 +43,13 @@ echo "installed and valid: $(cd "$prefix" && find . -type f | sort | tr '\n' ' '
 
 # Everything outside the prefix stays untouched, and uninstalling leaves no file behind.
 [ "$(ls -A "$stage")" = opt ] || fail "installed outside DESTDIR: $(ls -A "$stage")"
-DESTDIR=$stage cmake -DMANIFEST="$build/install_manifest.txt" -P "$source/cmake/uninstall.cmake" >/dev/null
+DESTDIR=$stage cmake -DMANIFEST="$build/install_manifest.txt" \
+  -DFOLDERS="$build/install_folders.txt" -P "$source/cmake/uninstall.cmake" >/dev/null
 left=$(find "$stage" -type f)
 [ -z "$left" ] || fail "left after uninstalling: $left"
-# Nor a folder the installation made below the prefix (share/doc/tallimore and the rest).
-left=$(find "$prefix" -mindepth 1)
-[ -z "$left" ] || fail "folders left after uninstalling: $left"
-echo "uninstalled: no file or folder left"
+# Nor a folder the installation made (share/doc/tallimore and the rest), while the one
+# that was there before stays, although it is empty now.
+left=$(cd "$stage" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./opt ./opt/tallimore ./opt/tallimore/share ./opt/tallimore/share/man " ] ||
+  fail "after uninstalling, expected the folders there before, found: $left"
+echo "uninstalled: no file left, nor a folder the installation made"

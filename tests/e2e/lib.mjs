@@ -8,7 +8,7 @@ if (!BIN || !PROBE || !XWIN)
 
 export const DRAG_SOURCE = process.env.TALLIMORE_DRAG_SOURCE;
 
-export { WAIT_MS, sleep, until } from '../support/until.mjs';
+export { WAIT_MS, until } from '../support/until.mjs';
 export { tempHome } from '../support/home.mjs';
 export { children } from '../support/proc.mjs';
 export { APP_ID, App, BIN, PROBE, TITLE, knock } from '../support/program.mjs';
@@ -37,6 +37,7 @@ export {
   withProgram,
 } from '../support/fixture.mjs';
 export { FAKE_PORTAL, startPortal } from './portal.mjs';
+export { expectRefusal } from './refusal.mjs';
 export {
   ELEC,
   centreOf,
@@ -44,5 +45,6 @@ export {
   storedRates,
   fingerprint,
   typeElectricityRate,
+  untilAnswer,
   untilPage,
 } from './page.mjs';

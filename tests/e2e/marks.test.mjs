@@ -7,18 +7,6 @@ import * as e2e from './lib.mjs';
 
 const SVC_FEE = '#rates input[data-k="svcFee"]';
 
-// Polls a one-line script in the page until `ok` holds for its answer.
-async function until(app, script, ok, what) {
-  const deadline = Date.now() + 10000;
-  let seen;
-  while (Date.now() < deadline) {
-    seen = await app.evaluate(script);
-    if (ok(seen)) return seen;
-    await e2e.sleep(50);
-  }
-  throw new Error(`${what}: still ${JSON.stringify(seen)}`);
-}
-
 // A mark's sentence (the buttons that mend the entry aside), or null while none shows.
 const markOf = (id) =>
   `const m = document.getElementById(${JSON.stringify(id)}); return m && !m.hidden ? m.firstChild.data : null`;
@@ -33,22 +21,21 @@ const fieldState = (selector) =>
   "return [f.value, f.validity.badInput, document.getElementById('total').textContent]";
 
 // Clicks a field until it has the focus (a click that comes before the engine has drawn
-// the scrolled page lands elsewhere), then replaces its text by typing.
+// the scrolled page lands elsewhere), then replaces its text by typing. Each click is
+// given a second to move the focus before the next.
 async function typeInField(app, env, id, selector, text) {
   const focused = `return document.activeElement === document.querySelector(${JSON.stringify(selector)})`;
-  const deadline = Date.now() + 10000;
   let last = null;
-  for (;;) {
+  await e2e.until(`the focus in ${selector} after a click on it`, async () => {
     const at = await e2e.centreOf(app, env, id, selector);
     // xdotool's synced move waits for a motion that never comes when the pointer is there.
     if (last?.join() === at.join()) await e2e.tool('xdotool', ['click', '1'], env);
     else await e2e.click(env, at);
     last = at;
-    const settled = Date.now() + 1000;
-    while (Date.now() < settled && !(await app.evaluate(focused))) await e2e.sleep(50);
-    if (await app.evaluate(focused)) break;
-    if (Date.now() > deadline) throw new Error(`${selector} never took the focus`);
-  }
+    return e2e
+      .until('the focus to follow the click', () => app.evaluate(focused), 1000)
+      .catch(() => false);
+  });
   await e2e.replaceText(env, text);
 }
 
@@ -60,10 +47,15 @@ describe('marks in the Linux program', () => {
     await e2e.withProgram(home, async (app, id) => {
       await e2e.click(home.env, await e2e.centreOf(app, home.env, id, 'details.card > summary'));
       await typeInField(app, home.env, id, SVC_FEE, '0.3');
-      await until(app, storedSvcFee, (v) => v === 0.3, 'typed rate stored');
+      await e2e.untilAnswer(app, 'typed rate stored', storedSvcFee, (v) => v === 0.3);
       await e2e.tool('xdotool', ['key', 'End'], home.env);
       await e2e.tool('xdotool', ['type', '--delay', '20', ',5'], home.env);
-      const mark = await until(app, markOf('rate-svcFee-mark'), (m) => m !== null, 'rate mark');
+      const mark = await e2e.untilAnswer(
+        app,
+        'rate mark',
+        markOf('rate-svcFee-mark'),
+        (m) => m !== null,
+      );
       assert.match(mark, /Kept for this visit only: 0\.3 stays saved\.$/);
       assert.equal(await app.evaluate(storedSvcFee), 0.3);
       await e2e.closeWindow(home.env, id);
@@ -92,8 +84,13 @@ describe('marks in the Linux program', () => {
 async function usageMarks(home) {
   await e2e.withProgram(home, async (app, id) => {
     await typeInField(app, home.env, id, '#elec', '203,5');
-    await until(app, fieldState('#elec'), ([v, bad]) => bad || v === '2035', 'typed usage');
-    const mark = await until(app, markOf('elec-mark'), (m) => m !== null, 'usage mark');
+    await e2e.untilAnswer(
+      app,
+      'typed usage',
+      fieldState('#elec'),
+      ([v, bad]) => bad || v === '2035',
+    );
+    const mark = await e2e.untilAnswer(app, 'usage mark', markOf('elec-mark'), (m) => m !== null);
     const [value, bad, total] = await app.evaluate(fieldState('#elec'));
     // Either engine's way is marked for what it is: the text kept and unreadable (the
     // usage counts 0: $73.41), or the comma dropped.
@@ -110,30 +107,40 @@ async function usageMarks(home) {
     // Both engines offer what it could mean, and one click mends it.
     assert.equal(await app.evaluate(mendsOf('elec-mark')), 'Use 203.5|Use 2035');
     await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#elec-mark .mend'));
-    await until(app, amountOf(1), (a) => a === '$33.58', 'electricity at 203.5 kWh');
+    await e2e.untilAnswer(app, 'electricity at 203.5 kWh', amountOf(1), (a) => a === '$33.58');
     assert.equal(await app.evaluate(markOf('elec-mark')), null);
 
     await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '.toggle[data-m="elec"]'));
     await typeInField(app, home.env, id, '#elec-cur', '87,047');
-    await until(
+    await e2e.untilAnswer(
       app,
+      'reading mends',
       mendsOf('elec-cur-mark'),
       (m) => m === 'Use 87047|Use 87.047',
-      'reading mends',
     );
     await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#elec-cur-mark .mend'));
-    await until(app, amountOf(1), (a) => a === '$33.50', 'electricity at 203 kWh from readings');
+    await e2e.untilAnswer(
+      app,
+      'electricity at 203 kWh from readings',
+      amountOf(1),
+      (a) => a === '$33.50',
+    );
 
     await e2e.click(home.env, await e2e.centreOf(app, home.env, id, 'details.card > summary'));
     await typeInField(app, home.env, id, '#rates input[data-k="elec"]', '18.7');
-    await until(app, mendsOf('doubtOut'), (m) => m === 'Use 0.187', 'the rate in dollars');
+    await e2e.untilAnswer(
+      app,
+      'the rate in dollars',
+      mendsOf('doubtOut'),
+      (m) => m === 'Use 0.187',
+    );
     await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#doubtOut .mend'));
-    await until(app, amountOf(1), (a) => a === '$37.96', 'electricity at 0.187 $/kWh');
+    await e2e.untilAnswer(app, 'electricity at 0.187 $/kWh', amountOf(1), (a) => a === '$37.96');
 
     await typeInField(app, home.env, id, '#cw', '13.595');
-    await until(app, fieldState('#cw'), ([v]) => v === '13.595', 'typed usage');
+    await e2e.untilAnswer(app, 'typed usage', fieldState('#cw'), ([v]) => v === '13.595');
     assert.equal(
-      await until(app, markOf('cw-mark'), (m) => m !== null, 'kL mark'),
+      await e2e.untilAnswer(app, 'kL mark', markOf('cw-mark'), (m) => m !== null),
       'Under a litre a day: water is counted in litres (1 kL = 1000 L).',
     );
     await e2e.closeWindow(home.env, id);

@@ -97,14 +97,14 @@ describe('the view stays on the page', () => {
             ['mousemove', '--sync', '40', '40', 'mousedown', '1'],
             home.env,
           );
-          // Step by step at a hand's pace, so that the drag starts and the window hears it
-          // pass over.
+          // Step by step, each move made before the next, so that the drag starts; it is
+          // dropped once the source has found the window under the pointer.
           for (let i = 1; i <= 10; i++) {
             const at = target.map((t) => String(Math.round(40 + ((t - 40) * i) / 10)));
-            await e2e.tool('xdotool', ['mousemove', ...at], home.env);
-            await e2e.sleep(50);
+            await e2e.tool('xdotool', ['mousemove', '--sync', ...at], home.env);
           }
-          await e2e.sleep(200);
+          await source.waitFor(/^begun$/);
+          await source.waitFor(/^over$/);
           await e2e.tool('xdotool', ['mouseup', '1'], home.env);
           await source.waitFor(/^ended$/);
           assert.ok(!source.lines.includes('sent'), 'the window took the dropped address');

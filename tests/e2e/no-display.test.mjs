@@ -6,14 +6,14 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { BIN, tempHome } from './lib.mjs';
+import { BIN, WAIT_MS, tempHome } from './lib.mjs';
 
 // Runs the program on a home with no DISPLAY and no WAYLAND_DISPLAY, prepared by `prepare`.
 async function runWithoutDisplay(prepare) {
   const home = tempHome(null);
   try {
     prepare?.(home);
-    const r = spawnSync(BIN, [], { env: home.env, encoding: 'utf8', timeout: 20000 });
+    const r = spawnSync(BIN, [], { env: home.env, encoding: 'utf8', timeout: WAIT_MS });
     return { status: r.status, signal: r.signal, stderr: r.stderr };
   } finally {
     await home.remove();

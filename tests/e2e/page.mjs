@@ -26,9 +26,22 @@ export async function centreOf(app, env, windowId, selector) {
   return [Math.round(g.x + r[0]), Math.round(g.y + r[1])];
 }
 
+// Waits until the page's script `read` (a function body) gives an answer that `ok`
+// accepts, and resolves to that answer. `ok` may throw instead of returning false (an
+// assertion): its message then says how the last answer differed.
+export async function untilAnswer(app, what, read, ok) {
+  let answer;
+  await until(what, async () => {
+    answer = await app.evaluate(read);
+    if (!ok(answer)) throw new Error(`the page answered ${JSON.stringify(answer)}`);
+    return true;
+  });
+  return answer;
+}
+
 // Waits until the page's script `read` (a function body) returns `value`.
-export function untilPage(app, what, read, value, timeout) {
-  return until(what, async () => (await app.evaluate(read)) === value, timeout);
+export function untilPage(app, what, read, value) {
+  return untilAnswer(app, what, read, (answer) => answer === value);
 }
 
 // Opens the rates section and types `value` into the electricity rate, as a user would.
@@ -36,5 +49,5 @@ export async function typeElectricityRate(app, env, id, value) {
   await click(env, await centreOf(app, env, id, 'details.card > summary'));
   await click(env, await centreOf(app, env, id, ELEC));
   await replaceText(env, value);
-  await untilPage(app, `the typed rate ${value} in the field`, electricityRate, value, 5000);
+  await untilPage(app, `the typed rate ${value} in the field`, electricityRate, value);
 }

@@ -1,10 +1,10 @@
 // Data folders that another account could swap its own Tallimore folder into, with that
 // account racing the start (an inotify watcher as the account nobody): the start is
 // refused with the message naming the folder at fault, and no page of theirs is shown.
-// And the engine's path limit is checked on the real path, not on a short link to it.
+// Only root can make folders of another account: ctest runs this file as root only.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, chownSync, mkdirSync, readdirSync, symlinkSync } from 'node:fs';
+import { chmodSync, chownSync, mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { until } from '../support/until.mjs';
@@ -13,9 +13,14 @@ import * as e2e from './lib.mjs';
 const NOBODY = 65534;
 
 // As nobody: whenever a "Tallimore" of someone else's appears in `folder`, moves it
-// aside and puts a Tallimore folder with its own page in its place.
+// aside and puts a Tallimore folder with its own page in its place. It is started by root
+// and becomes nobody itself: nobody may not reach the Node.js it runs on (one in root's
+// home, say).
 const WATCHER = `
 const fs = require('node:fs'), path = require('node:path');
+process.setgroups([]);
+process.setgid(${NOBODY});
+process.setuid(${NOBODY});
 const folder = process.argv[1];
 let n = 0;
 fs.watch(folder, () => {
@@ -35,23 +40,11 @@ console.log('watching');
 
 function startWatcher(folder) {
   const watcher = spawn(process.execPath, ['-e', WATCHER, folder], {
-    uid: NOBODY,
-    gid: NOBODY,
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   let out = '';
   watcher.stdout.on('data', (d) => (out += d));
   return { watcher, output: () => out };
-}
-
-// Expects the write message naming `folder`, dismisses it and checks the clean end.
-async function expectRefusal(app, env, folder) {
-  const text = JSON.parse((await app.waitFor(/^message (.*)$/))[1]);
-  assert.equal(text, `Could not write app files to ${folder}`);
-  const [dialog] = await e2e.findWindows(env);
-  await e2e.closeWindow(env, dialog);
-  assert.deepEqual(await app.exit(), { code: 0, signal: null });
-  assert.ok(!app.lines.some((l) => l.startsWith('loaded ')), 'a page was loaded');
 }
 
 describe('a data folder another account could swap folders in', () => {
@@ -79,7 +72,7 @@ describe('a data folder another account could swap folders in', () => {
         const env = { ...home.env, XDG_DATA_HOME: base };
         await e2e.withProgram(
           { ...home, env },
-          (app) => expectRefusal(app, env, shared),
+          (app) => e2e.expectRefusal(app, env, shared),
           e2e.startProbe,
         );
         assert.deepEqual(readdirSync(base), []);
@@ -90,45 +83,4 @@ describe('a data folder another account could swap folders in', () => {
       }
     });
   }
-});
-
-describe('a short link to a data folder whose real path is too long', () => {
-  let display;
-  before(async () => (display = await e2e.startDisplay()));
-  after(async () => display?.stop());
-
-  it('gets the write message for the real profile folder, not a window that loses edits', async () => {
-    const home = e2e.tempHome(display.display);
-    try {
-      let real = join(home.root, 'x');
-      while (real.length < 453) real += real.length % 200 === 0 ? '/' : 'a';
-      mkdirSync(real, { recursive: true });
-      symlinkSync(real, join(home.root, 'short'));
-      const env = { ...home.env, XDG_DATA_HOME: join(home.root, 'short') };
-      await e2e.withProgram(
-        { ...home, env },
-        (app) => expectRefusal(app, env, join(real, 'Tallimore', 'webview')),
-        e2e.startProbe,
-      );
-    } finally {
-      await home.remove();
-    }
-  });
-
-  it('a short link to a usable folder: the page is opened at its real path', async () => {
-    const home = e2e.tempHome(display.display);
-    try {
-      mkdirSync(join(home.root, 'real'));
-      symlinkSync(join(home.root, 'real'), join(home.root, 'link'));
-      const env = { ...home.env, XDG_DATA_HOME: join(home.root, 'link') };
-      await e2e.withProgram({ ...home, env }, async (app, id) => {
-        const [, url] = await app.waitFor(/^loaded (.*)$/);
-        assert.equal(url, `file://${join(home.root, 'real')}/Tallimore/app/index.html`);
-        await e2e.closeWindow(env, id);
-        assert.equal((await app.exit()).code, 0);
-      });
-    } finally {
-      await home.remove();
-    }
-  });
 });

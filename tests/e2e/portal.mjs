@@ -8,25 +8,46 @@ import { WAIT_MS } from '../support/until.mjs';
 
 export const FAKE_PORTAL = process.env.TALLIMORE_FAKE_PORTAL;
 
-// Reads the first line a child writes to `stream`.
-function firstLine(child, stream, what) {
-  return new Promise((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error(`${what} did not start`)), WAIT_MS);
-    stream.on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) {
-        clearTimeout(timer);
-        resolve(text.slice(0, text.indexOf('\n')));
-      }
-    });
-    child.on('exit', (code) => reject(new Error(`${what} exited (${code})`)));
+// The lines a child writes to `stream`, one at a time: the function returned resolves
+// with the next line not yet taken, and fails when the child exits first or nothing
+// comes within WAIT_MS.
+function lineReader(child, stream, what) {
+  const lines = [];
+  let text = '';
+  let exit = null;
+  let wake = () => {};
+  stream.on('data', (d) => {
+    text += d;
+    for (let at; (at = text.indexOf('\n')) >= 0; text = text.slice(at + 1))
+      lines.push(text.slice(0, at));
+    wake();
   });
+  child.on('exit', (code) => {
+    exit = code;
+    wake();
+  });
+  return (awaited) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        wake = () => {};
+        reject(new Error(`${what}: no ${awaited} within ${WAIT_MS} ms`));
+      }, WAIT_MS);
+      wake = () => {
+        if (lines.length) resolve(lines.shift());
+        else if (exit !== null) reject(new Error(`${what} exited (${exit}) before ${awaited}`));
+        else return;
+        clearTimeout(timer);
+        wake = () => {};
+      };
+      wake();
+    });
 }
 
 // A private session bus with a stand-in settings portal that reports `colorScheme`
 // (0 no preference, 1 dark, 2 light). Returns the bus address and a stop function.
-// The bus activates no services, so nothing else of the desktop joins in.
+// The bus activates no services, so nothing else of the desktop joins in. A `held`
+// portal answers only when told: `asked()` resolves once a read has come in, and
+// `answer()` answers the reads held so far.
 const BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -41,7 +62,7 @@ const BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Co
 </busconfig>
 `;
 
-export async function startPortal(colorScheme) {
+export async function startPortal(colorScheme, { held = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'tallimore-bus-'));
   const started = [];
   // Ends what has started, the portal before its bus; a start that fails ends it too.
@@ -62,14 +83,17 @@ export async function startPortal(colorScheme) {
       { stdio: ['ignore', 'pipe', 'ignore'] },
     );
     started.push(bus);
-    const address = await firstLine(bus, bus.stdout, 'dbus-daemon');
-    const portal = spawn(FAKE_PORTAL, [String(colorScheme)], {
+    const address = await lineReader(bus, bus.stdout, 'dbus-daemon')('address');
+    const portal = spawn(FAKE_PORTAL, [String(colorScheme), ...(held ? ['held'] : [])], {
       env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
-      stdio: ['ignore', 'pipe', 'inherit'],
+      stdio: [held ? 'pipe' : 'ignore', 'pipe', 'inherit'],
     });
     started.push(portal);
-    await firstLine(portal, portal.stdout, 'fake-portal');
-    return { address, stop };
+    const nextLine = lineReader(portal, portal.stdout, 'fake-portal');
+    await nextLine('"ready"');
+    const asked = () => nextLine('"asked"');
+    const answer = () => portal.stdin.write('answer\n');
+    return { address, stop, asked, answer };
   } catch (e) {
     await stop();
     throw e;

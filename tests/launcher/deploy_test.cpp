@@ -54,11 +54,17 @@ test::ChildResult startUpInChild(const std::string &base, const ChildStart &how 
           how.prepare();
         FakeHost host;
         host.engineStarts = how.engineStarts;
-        startUp(host, base, how.page);
+        startUp(host, base, how.page, test::claimProfile);
         return joined(host.log);
       },
       how.asNobody);
 }
+
+// The cases that make files of another account (nobody's) need root to set them up; as
+// any other account they are skipped with this reason.
+constexpr const char *needsRoot =
+    "Skipped: needs root (it makes files of another account): run it with sudo make test";
+bool asRoot() { return ::geteuid() == 0; }
 
 mode_t modeOf(const fs::path &p) {
   struct stat status {};
@@ -72,7 +78,7 @@ TEST(Deploy, WritesTheEmbeddedBytesWithMissingParents) {
   const fs::path base = temp.path() / "new" / "base";
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, base.native(), embeddedPage());
+  startUp(host, base.native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(test::readFile(base / "Tallimore" / "app" / "index.html"), embeddedPage());
 }
 
@@ -84,7 +90,7 @@ TEST(Deploy, AsksForMode755Folders644File700Profile) {
   const mode_t old = ::umask(0);
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, base.native(), "<p>x</p>");
+  startUp(host, base.native(), "<p>x</p>", test::claimProfile);
   ::umask(old);
   ASSERT_EQ(host.log, std::vector<std::string>{"create"});
   for (const fs::path &folder : {base, base / "Tallimore", base / "Tallimore" / "app"})
@@ -98,10 +104,10 @@ TEST(Deploy, SecondStartRewritesAChangedPage) {
   const fs::path page = temp.path() / "Tallimore" / "app" / "index.html";
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   test::writeFile(page, std::string(embeddedPage()) + "<script>tampered()</script>" +
                             std::string(100000, 'x'));
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(test::readFile(page), embeddedPage()) << "rewritten and truncated";
 
   test::writeFile(page, "");
@@ -114,7 +120,7 @@ TEST(DeployFails, FileWhereThePageFolderShouldBe) {
   fs::create_directories(temp.path() / "Tallimore");
   test::writeFile(temp.path() / "Tallimore" / "app", "a file");
   FakeHost host;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(joined(host.log), writeFailure(temp.path()));
   EXPECT_EQ(test::readFile(temp.path() / "Tallimore" / "app"), "a file");
 }
@@ -196,6 +202,8 @@ std::vector<fs::path> pageFilesUnder(const fs::path &folder) {
 // that folder, and nothing is written through it; a folder of ours that a umask left too
 // open is tightened; a link of ours to a folder of ours is followed.
 TEST(FolderRules, RefuseOnlyWhatAnotherAccountCouldHavePlanted) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   struct Case {
     const char *name;
     const char *folder; // below the base folder
@@ -275,7 +283,7 @@ TEST(FolderRules, RefuseOnlyWhatAnotherAccountCouldHavePlanted) {
 
     FakeHost host;
     host.engineStarts = false;
-    startUp(host, base.native(), embeddedPage());
+    startUp(host, base.native(), embeddedPage(), test::claimProfile);
     if (c.refused) {
       EXPECT_EQ(joined(host.log), writeFailure(base, c.folder));
       EXPECT_EQ(modeOf(folder), planted);
@@ -295,6 +303,8 @@ TEST(FolderRules, RefuseOnlyWhatAnotherAccountCouldHavePlanted) {
 // into one, could swap its own Tallimore folder in after the checks. Such a data folder
 // is refused, naming the folder at fault; root's sticky folders (as /tmp) are fine.
 TEST(FolderRules, DataFolderWhereNobodyElseCanSwapFolders) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   struct Case {
     const char *name;
     std::function<void(const fs::path &shared, const fs::path &base)> plant;
@@ -323,7 +333,6 @@ TEST(FolderRules, DataFolderWhereNobodyElseCanSwapFolders) {
       {"the data folder writable by our own private group",
        [](const fs::path &, const fs::path &base) { ::chmod(base.c_str(), 0775); }, false, false},
   };
-  ASSERT_EQ(::geteuid(), 0u) << "the cases are made by root";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const TempFolder temp;
@@ -333,7 +342,7 @@ TEST(FolderRules, DataFolderWhereNobodyElseCanSwapFolders) {
     c.plant(shared, base);
     FakeHost host;
     host.engineStarts = false;
-    startUp(host, base.native(), embeddedPage());
+    startUp(host, base.native(), embeddedPage(), test::claimProfile);
     if (c.refused) {
       EXPECT_EQ(joined(host.log), writeFailure(c.baseAtFault ? base : shared, ""));
       EXPECT_TRUE(fs::is_empty(base));
@@ -350,7 +359,7 @@ TEST(FolderRules, LinkInTheResolvedPath) {
   fs::create_directories(temp.path() / "real" / "data");
   fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
   FakeHost host;
-  startUp(host, (temp.path() / "link" / "data").native(), embeddedPage());
+  startUp(host, (temp.path() / "link" / "data").native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(joined(host.log), writeFailure(temp.path() / "link", ""));
   EXPECT_TRUE(fs::is_empty(temp.path() / "real" / "data"));
 }
@@ -388,6 +397,8 @@ TEST(DeployFails, BaseFolderNotAFullPath) {
 // The control for the two cases below: nobody can deploy into a folder of its own, so
 // their failures come from the permission bits and nothing else.
 TEST(DeployAsNobody, SucceedsInItsOwnFolder) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   const TempFolder temp;
   const fs::path base = sharedFolder(temp) / "own";
   fs::create_directory(base);
@@ -402,6 +413,8 @@ TEST(DeployAsNobody, SucceedsInItsOwnFolder) {
 }
 
 TEST(DeployAsNobody, UnwritableFolder) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   const TempFolder temp;
   const fs::path base = sharedFolder(temp);
   expectWriteFailsAsNobody(base, "Tallimore");
@@ -411,6 +424,8 @@ TEST(DeployAsNobody, UnwritableFolder) {
 }
 
 TEST(DeployAsNobody, ReadOnlyPageFile) {
+  if (!asRoot())
+    GTEST_SKIP() << needsRoot;
   const TempFolder temp;
   const fs::path base = sharedFolder(temp);
   const fs::path page = base / "Tallimore" / "app" / "index.html";
@@ -459,7 +474,7 @@ TEST(Deploy, HardLinkedPageIsReplacedNotWrittenThrough) {
   fs::create_hard_link(elsewhere, page);
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(host.log, std::vector<std::string>{"create"});
   EXPECT_EQ(test::readFile(page), embeddedPage());
   EXPECT_EQ(test::readFile(elsewhere), "someone's file");

@@ -24,14 +24,14 @@ TEST(StartUp, NoEngineEndsTheRun) {
   const TempFolder temp;
   FakeHost host;
   host.engineStarts = false;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   EXPECT_EQ(host.log, (Log{"create"}));
 }
 
 TEST(StartUp, SizesNavigatesRunsAndDestroysInOrder) {
   const TempFolder temp;
   FakeHost host;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   const std::string url = "file://" + temp.path().string() + "/Tallimore/app/index.html";
   EXPECT_EQ(host.log,
             (Log{"create", "setSize 1120 860 0", "navigate " + url, "run", "destroy", "release"}));
@@ -41,7 +41,7 @@ TEST(StartUp, UrlOfAPageUnderAnUnusualFolder) {
   const TempFolder temp;
   const fs::path base = temp.path() / "Home User" / "Zo\xC3\xAB #1";
   FakeHost host;
-  startUp(host, base.native(), embeddedPage());
+  startUp(host, base.native(), embeddedPage(), test::claimProfile);
   ASSERT_GE(host.log.size(), 3u);
   EXPECT_EQ(host.log[2], "navigate file://" + temp.path().string() +
                              "/Home%20User/Zo%C3%AB%20%231/Tallimore/app/index.html");
@@ -52,7 +52,7 @@ TEST(StartUp, UrlOfAPageUnderAnUnusualFolder) {
 TEST(StartUp, WindowGetsTheProfileFolderMadeForIt) {
   const TempFolder temp;
   FakeHost host;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   ASSERT_TRUE(host.settings);
   const fs::path profile = temp.path() / "Tallimore" / "webview";
   EXPECT_EQ(host.settings->userDataFolder, profile.native());
@@ -83,7 +83,7 @@ TEST(StartUp, ClaimsTheProfileBeforeTheWindow) {
     test::fakeClaim = {.answer = c.answer, .asked = std::nullopt};
     FakeHost host;
     host.engineStarts = false;
-    startUp(host, temp.path().native(), embeddedPage());
+    startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
     test::fakeClaim = {};
     EXPECT_EQ(host.log, c.expected(temp.path()));
     EXPECT_TRUE(fs::is_directory(temp.path() / "Tallimore" / "webview"));
@@ -97,7 +97,7 @@ TEST(StartUp, NoClaimWhenTheFilesCannotBeWritten) {
   test::writeFile(temp.path() / "Tallimore" / "app", "a file");
   test::fakeClaim = {};
   FakeHost host;
-  startUp(host, temp.path().native(), embeddedPage());
+  startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
   EXPECT_FALSE(test::fakeClaim.asked);
 }
 
@@ -122,7 +122,7 @@ TEST(StartUp, DestroysOnceWhenAStepThrows) {
     EXPECT_THROW(
         {
           try {
-            startUp(host, temp.path().native(), embeddedPage());
+            startUp(host, temp.path().native(), embeddedPage(), test::claimProfile);
           } catch (const std::runtime_error &e) {
             EXPECT_EQ(std::string(e.what()), c.step);
             throw;
@@ -143,7 +143,7 @@ TEST(StartUp, DestroyThatThrowsIsContained) {
   const TempFolder temp;
   FakeHost host;
   host.throwIn = "destroy";
-  EXPECT_NO_THROW(startUp(host, temp.path().native(), embeddedPage()));
+  EXPECT_NO_THROW(startUp(host, temp.path().native(), embeddedPage(), test::claimProfile));
   EXPECT_EQ(host.log.back(), "release");
 }
 

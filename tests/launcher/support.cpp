@@ -12,16 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tallimore {
-
-ProfileClaim claimProfile(const AppPaths &paths) {
-  test::fakeClaim.asked = paths;
-  return test::fakeClaim.answer;
-}
-
-namespace test {
+namespace tallimore::test {
 
 FakeClaim fakeClaim;
+
+ProfileClaim claimProfile(const AppPaths &paths) {
+  fakeClaim.asked = paths;
+  return fakeClaim.answer;
+}
 
 namespace fs = std::filesystem;
 
@@ -165,5 +163,4 @@ ChildResult runInChild(const std::function<std::string()> &body, bool asNobody) 
   return result;
 }
 
-} // namespace test
-} // namespace tallimore
+} // namespace tallimore::test

@@ -28,13 +28,15 @@ struct FakeHost final : Host {
   void msg(const std::string &text) override { log.push_back("msg " + text); }
 };
 
-// What the platform's claimProfile answers in these tests (the real claims are the
-// platforms' own and tested end to end), and the paths it was last asked about.
+// What claimProfile, the tests' stand-in for the platform's claim that they hand to
+// startUp, answers, and the paths it was last asked about (the real claims are the
+// platforms' own and tested end to end).
 struct FakeClaim {
   ProfileClaim answer = ProfileClaim::Ours;
   std::optional<AppPaths> asked;
 };
 extern FakeClaim fakeClaim;
+ProfileClaim claimProfile(const AppPaths &paths);
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder {

@@ -3,6 +3,7 @@
 // tests share.
 import { after, before } from 'node:test';
 import { tempHome } from './home.mjs';
+import { describeTree } from './proc.mjs';
 import { App, TITLE } from './program.mjs';
 import { findWindows, startDisplay, untilNoWindow } from './x.mjs';
 
@@ -22,7 +23,11 @@ export async function untilLoaded(app, home) {
     await app.waitFor(/^loaded /);
     return { app, id: ids[0] };
   } catch (e) {
+    const status = app.status
+      ? `ended ${JSON.stringify(app.status)}`
+      : `running as:\n${describeTree(app.proc.pid)}`;
     app.kill();
+    e.message += `\nthe program (${status}) said:\n${app.output}`;
     throw e;
   }
 }

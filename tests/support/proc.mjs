@@ -1,6 +1,6 @@
 // The process tree as /proc shows it, for the tests and the benchmarks.
 import { readdirSync, readFileSync } from 'node:fs';
-import { until } from './until.mjs';
+import { WAIT_MS, until } from './until.mjs';
 
 // The state letter, the parent and the processor time (user + system, in clock ticks)
 // of `pid`; null once it is gone.
@@ -37,6 +37,24 @@ export function processTree(root) {
   return tree;
 }
 
+// One line per process of `root`'s tree: its id, state, the kernel call it waits in and
+// its command line, for a failure message about a program that got stuck.
+export function describeTree(root) {
+  const read = (pid, file) => {
+    try {
+      return readFileSync(`/proc/${pid}/${file}`, 'utf8');
+    } catch {
+      return '?';
+    }
+  };
+  return processTree(root)
+    .map((pid) => {
+      const command = read(pid, 'cmdline').replaceAll('\0', ' ').trim();
+      return `${pid} ${readStat(pid)?.state ?? '?'} ${read(pid, 'wchan')} ${command}`;
+    })
+    .join('\n');
+}
+
 // Process ids of every live descendant of `pid`.
 export const descendants = (pid) => processTree(pid).slice(1);
 
@@ -53,7 +71,7 @@ export function children(pid, name) {
 
 // Resolves once none of `pids` runs any more (a zombie has already closed its files and
 // its display connection); fails when one still runs after `timeoutMs`.
-export function untilGone(pids, timeoutMs = 10000) {
+export function untilGone(pids, timeoutMs = WAIT_MS) {
   const running = (pid) => {
     const stat = readStat(pid);
     return stat !== null && stat.state !== 'Z';

@@ -2,7 +2,7 @@
 // with the probe build a channel that runs script in its page.
 import { spawn } from 'node:child_process';
 import net from 'node:net';
-import { descendants, untilGone } from './proc.mjs';
+import { describeTree, descendants, untilGone } from './proc.mjs';
 import { WAIT_MS } from './until.mjs';
 
 export const BIN = process.env.TALLIMORE_BIN;
@@ -90,10 +90,12 @@ export class App {
             ),
           );
       };
-      const timer = setTimeout(
-        () => done(() => reject(new Error(`no ${pattern} in ${ms} ms\n${this.output}`))),
-        ms,
-      );
+      const timer = setTimeout(() => {
+        const tree = describeTree(this.proc.pid);
+        done(() =>
+          reject(new Error(`no ${pattern} in ${ms} ms, running as:\n${tree}\n${this.output}`)),
+        );
+      }, ms);
       const done = (f) => {
         clearTimeout(timer);
         this.waiters = this.waiters.filter((w) => w !== check);

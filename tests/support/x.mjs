@@ -125,7 +125,7 @@ export async function untilPageDrawn(env, id, folder) {
       previous = current;
       return settled;
     },
-    30000,
+    WAIT_MS,
     500,
   );
 }

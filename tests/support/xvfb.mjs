@@ -1,11 +1,12 @@
 // A private Xvfb display for the tests and benchmarks that need X. -displayfd lets the
 // server pick a free display number itself, so runs side by side never race for one.
 import { spawn } from 'node:child_process';
+import { WAIT_MS } from './until.mjs';
 
 // Starts the server; resolves once it accepts clients, with its display name (":N") and
 // stop(), which ends it and waits for that. Rejects, leaving nothing running, when
 // Xvfb cannot be started, exits early or stays silent for `timeoutMs`.
-export function startXvfb({ width = 1280, height = 1024, timeoutMs = 20000 } = {}) {
+export function startXvfb({ width = 1280, height = 1024, timeoutMs = WAIT_MS } = {}) {
   const server = spawn(
     'Xvfb',
     ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],

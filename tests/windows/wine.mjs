@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { sleep, until as waitFor } from '../support/until.mjs';
+import { WAIT_MS, until as waitFor } from '../support/until.mjs';
 import { startXvfb } from '../support/xvfb.mjs';
 
 const run = promisify(execFile);
@@ -29,6 +29,14 @@ export const WINE = required('TALLIMORE_WINE');
 export const WINESERVER = required('TALLIMORE_WINESERVER');
 export const WINEPREFIX = required('TALLIMORE_WINEPREFIX');
 
+// Each test file runs in a Wine prefix of its own, a copy of the one prepared for the run
+// (wine-prefix.mjs), so that the files can run side by side.
+const TEMPLATE = process.env.TALLIMORE_WINEPREFIX_TEMPLATE;
+if (TEMPLATE) {
+  await rm(WINEPREFIX, { recursive: true, force: true });
+  await run('cp', ['-a', TEMPLATE, WINEPREFIX]);
+}
+
 // The screen is an odd number of pixels each way, so that centring has to round down.
 export const SCREEN = { width: 1601, height: 1201 };
 
@@ -41,7 +49,7 @@ async function tempFolder(prefix = 'tallimore-win-') {
   return mkdtemp(path.join(tmpdir(), prefix));
 }
 
-export { sleep, waitFor };
+export { waitFor };
 
 /** A private X server; resolves to { display, stop }. */
 function startDisplay() {
@@ -236,16 +244,19 @@ export async function waitForWindow(display, name, timeout) {
   return id;
 }
 
-/** Gives the X focus to `window` and types `keys` into it (e.g. Return, alt+F4). */
+/**
+ * Gives the X focus to `window` and types `keys` into it (e.g. Return, alt+F4). Wine reads
+ * the focus change (and activates the window) before the keys, which come after it on
+ * the same connection.
+ */
 export async function press(display, window, keys) {
-  // Focusing fails while Wine is still mapping the window: try again for a moment.
+  // Focusing fails while Wine is still mapping the window: try again until it is mapped.
   await waitFor(`focus on window ${window}`, () =>
     xdotool(display, 'windowfocus', '--sync', window).then(
       () => true,
       () => false,
     ),
   );
-  await sleep(200);
   await xdotool(display, 'key', keys);
 }
 
@@ -267,10 +278,16 @@ export async function closeWithAltF4(display, program) {
 }
 
 /** Waits for the program to end, at most `timeout` ms. */
-export async function exitStatus(program, timeout = 30000) {
+export async function exitStatus(program, timeout = WAIT_MS) {
   let timer;
   const limit = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error('the program did not end')), timeout);
+    timer = setTimeout(
+      () =>
+        reject(
+          new Error(`the program did not end within ${timeout} ms\nstderr:\n${program.stderr()}`),
+        ),
+      timeout,
+    );
   });
   try {
     return await Promise.race([program.exited, limit]);

@@ -1,4 +1,4 @@
-#include "single_instance.hpp"
+#include "posix_single_instance.hpp"
 
 #include "posix_fd.hpp"
 

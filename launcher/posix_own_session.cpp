@@ -1,4 +1,4 @@
-#include "own_session.hpp"
+#include "posix_own_session.hpp"
 
 #include <cerrno>
 #include <csignal>
