@@ -30,7 +30,7 @@
 //   old-runtime                 none of the later interfaces: the environment offers no
 //                               ICoreWebView2Environment10 (controller options), the
 //                               controller no ICoreWebView2Controller2 to 4, the web view
-//                               no ICoreWebView2_19
+//                               no ICoreWebView2_4 (downloads) or ICoreWebView2_19
 // Each environment it starts logs the WEBVIEW2_DEFAULT_BACKGROUND_COLOR it was started
 // with; controller options log the background they are given.
 // After a navigation the stand-in raises NavigationStarting for that URL and then for
