@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -10,6 +13,9 @@
 
 namespace tallimore {
 namespace {
+
+// Set in the child's environment: the program run again is that child.
+constexpr const char *inOwnSession = "TALLIMORE_OWN_SESSION";
 
 volatile sig_atomic_t program = 0;  // the child's process id, once forked
 volatile sig_atomic_t passedOn = 0; // whether a close request has gone to the child
@@ -72,20 +78,52 @@ const std::vector<int> &closingSignals() {
   return watched;
 }
 
+namespace {
+// This process's command line, each argument as it was given.
+std::vector<std::string> ownCommandLine() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\0', at);
+    arguments.push_back(all.substr(at, end - at));
+    at = end == std::string::npos ? all.size() : end + 1;
+  }
+  return arguments;
+}
+} // namespace
+
 void continueInOwnSession() {
   closingSignals();
+  if (std::getenv(inOwnSession) != nullptr) {
+    unsetenv(inOwnSession); // the engine's processes need not see it
+    return;
+  }
+  // Everything the child needs is made before the fork: until it runs the program again it
+  // may call nothing that allocates or takes a lock.
+  std::vector<std::string> arguments = ownCommandLine();
+  std::vector<char *> argv;
+  for (std::string &argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  setenv(inOwnSession, "1", 1);
   const pid_t starter = getpid();
   const pid_t child = fork();
-  if (child < 0)
-    return;
   if (child > 0)
     standIn(child);
+  if (child < 0) {
+    unsetenv(inOwnSession);
+    return;
+  }
   setsid();
   // Whatever ends the starting process (even SIGKILL) closes the program the way the
-  // close button does.
+  // close button does; the request survives the exec.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != starter)
     raise(SIGTERM);
+  if (argv.size() > 1)
+    execv("/proc/self/exe", argv.data());
+  // Where the program cannot be run again (no /proc), the child goes on as it is.
 }
 
 } // namespace tallimore

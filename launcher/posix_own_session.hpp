@@ -5,6 +5,9 @@
 // session (the engine's processes join it, out of the terminal's reach) and runs the
 // program; the starting process stays in the terminal's group, passes the first SIGINT,
 // SIGTERM or SIGHUP on to the child alone, and ends with the child's exit status.
+//
+// The child runs this program again (/proc/self/exe) with TALLIMORE_OWN_SESSION set, which
+// tells it that it is that child.
 #pragma once
 
 #include <vector>
@@ -17,7 +20,9 @@ namespace tallimore {
 // them as the close button does.
 const std::vector<int> &closingSignals();
 
-// Call first, while the process has a single thread. Returns in the child; the starting
+// Call first, before GLib or GTK start threads of their own. Returns in the child, which
+// has run the program afresh (the libraries' own threads, started as they load, may hold
+// a lock at the fork that would stay held in a child that carried on); the starting
 // process never returns. Without a fork (none possible) it returns in place.
 void continueInOwnSession();
 

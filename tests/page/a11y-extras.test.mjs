@@ -17,7 +17,7 @@ const { withPage } = pageSuite();
 // with days typed beyond the period, who counts as two) and a billed total.
 const options = (colorScheme) => ({
   context: { colorScheme },
-  initScript: `if (sessionStorage.getItem('stored') === null) {
+  initScript: `if (location.hash !== '#reader' && sessionStorage.getItem('stored') === null) {
     sessionStorage.setItem('stored', '1');
     localStorage.setItem('ostrelle-entries', ${JSON.stringify(LAST)});
   }`,

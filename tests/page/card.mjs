@@ -170,7 +170,9 @@ export async function reloadWhenStored(page) {
   const items = await page.evaluate(storedItems);
   const other = await page.context().newPage();
   try {
-    await other.goto(page.url());
+    // "#reader" tells the tests' init scripts that put items into storage at a first start
+    // that this page only reads.
+    await other.goto(page.url() + '#reader');
     await until(
       'the stored items read from another page',
       async () => (await other.evaluate(storedItems)) === items,
@@ -205,7 +207,7 @@ export async function addPerson(page, name, { E = 'all', G = 'all' } = {}) {
 
 /** withPage options for a page that finds these items stored when it first starts. */
 export const storedAtStart = (items) => ({
-  initScript: `if (sessionStorage.getItem('stored') === null) {
+  initScript: `if (location.hash !== '#reader' && sessionStorage.getItem('stored') === null) {
     sessionStorage.setItem('stored', '1');
     for (const [k, v] of Object.entries(${JSON.stringify(items)})) localStorage.setItem(k, v);
   }`,

@@ -49,7 +49,7 @@ async function editRate(page, key, text) {
  * load of the tab: a write followed at once by a reload may not be seen by the new document.
  */
 const storedAtStart = (text) => ({
-  initScript: `if (sessionStorage.getItem('stored') === null) {
+  initScript: `if (location.hash !== '#reader' && sessionStorage.getItem('stored') === null) {
     sessionStorage.setItem('stored', '1');
     localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)});
   }`,
