@@ -11,8 +11,9 @@
 // listener on window stops each "input" event before any of the page's handlers sees it
 // and only writes the texts that the page showed for that field's value, computed
 // beforehand by the page itself (badges, the nine lines, the sums, the per-day line, the
-// split's shares), each into its existing text node and only where it differs, and the
-// days of the people whose day fields follow the dates. That is what the engine
+// split's shares), each into its existing text node and only where it differs, the days of
+// the people whose day fields follow the dates, and the card's per-day comparison lines
+// when kept bills give it some. That is what the engine
 // needs to show a new bill with no computation at all; each field's figure is given as a
 // ratio to this text-write floor on the same field, in batches side by side. A blank page
 // would be a lower but dishonest floor: it has no document to lay out.
@@ -37,6 +38,23 @@ import { launchBrowser, openPage } from '../tests/page/browser.mjs';
 export const WINDOW = { width: 1120, height: 860 };
 // The people of the split that every field is typed beside.
 export const PEOPLE = 12;
+
+// A household's bill book: `count` quarters kept, back to back, usage varying, stored as the
+// page stores them; and the init script that puts them into storage before the page starts.
+export function keptBills(count) {
+  const day = (ms) => new Date(ms).toISOString().slice(0, 10);
+  return Array.from({ length: count }, (_, i) => {
+    const start = Date.UTC(1970, 0, 1) + i * 91 * 86400000;
+    const [from, to] = [day(start), day(start + 91 * 86400000)];
+    const fields = { startE: from, endE: to, startG: from, endG: to };
+    Object.assign(fields, { elec: String(400 + (i % 7) * 40), cw: String(9000 + (i % 5) * 300) });
+    return { entries: { fields, reading: {}, people: [] }, rates: {}, billed: '' };
+  });
+}
+
+// Under another key (`as`), the page finds no bill but storage holds as much.
+export const storingBills = (count, as = 'ostrelle-bills') =>
+  `localStorage.setItem('${as}', ${JSON.stringify(JSON.stringify(keptBills(count)))});`;
 
 // The fields typed into: how to find each, the values a batch cycles through (each
 // differs from the one before, so every event changes the summary), and the keys that
@@ -148,6 +166,9 @@ function installFloor(fields) {
   // The people's day fields: those that follow the dates show new days when a date
   // changes.
   const dayFields = [...document.querySelectorAll('#people input[type="number"]')];
+  // With kept bills the card also compares the cost per day, a line each.
+  const compare = $('compareOut');
+  const compareLines = () => [...compare.children].map((line) => line.textContent);
   const texts = new Map();
   for (const f of fields) {
     const field = document.querySelector(f.selector);
@@ -162,6 +183,7 @@ function installFloor(fields) {
       byValue.set(value, {
         texts: [...targets, ...shareTargets()].map((node) => node.textContent),
         days: dayFields.map((day) => day.value),
+        compared: compareLines(),
       });
     }
     texts.set(field, byValue);
@@ -189,6 +211,10 @@ function installFloor(fields) {
       dayFields.forEach((day, i) => {
         if (day.value !== shown.days[i]) day.value = shown.days[i];
       });
+      if (compare.children.length !== shown.compared.length) {
+        compare.replaceChildren(...shown.compared.map(() => document.createElement('div')));
+      }
+      shown.compared.forEach((line, i) => write(compare.children[i], line));
     },
     true,
   );
@@ -304,15 +330,28 @@ export const median = (xs) => {
 
 /**
  * Measures the fields, each beside its text-write floor, and the no-op field.
- * Options: events per batch, batches, presses per field for the next-frame check, and url
- * (the page's file by default; another copy of the page can be measured the same way).
+ * Options: events per batch, batches, presses per field for the next-frame check, url
+ * (the page's file by default; another copy of the page can be measured the same way) and
+ * bills (how many kept bills the page finds stored, none by default).
  * Returns { fields: [{key, label, detail, ms, floorMs, ratio, frames: {events, changed,
  * next, interval, changes}}], noop: {label, ms}, interval, events, batches }.
  */
-export async function measureKeystrokes({ events = 200, batches = 30, presses = 60, url } = {}) {
+export async function measureKeystrokes({
+  events = 200,
+  batches = 30,
+  presses = 60,
+  url,
+  bills = 0,
+} = {}) {
   const browser = await launchBrowser();
   try {
-    const { page, errors } = await openPage(browser, { url, context: { viewport: WINDOW } });
+    const { page, errors } = await openPage(browser, {
+      url,
+      context: { viewport: WINDOW },
+      initScript: bills > 0 ? storingBills(bills) : undefined,
+    });
+    if (bills > 0 && (await page.evaluate('book.length')) !== bills)
+      throw new Error(`the page did not find the ${bills} kept bills`);
     const { rateFields, shares } = await page.evaluate(prepare, PEOPLE);
     if (rateFields === 0) throw new Error('the rate editor has no fields');
     if (shares !== PEOPLE) throw new Error(`the split shows ${shares} shares of ${PEOPLE} people`);

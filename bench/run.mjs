@@ -18,6 +18,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { measureFirstPaint } from './first-paint.mjs';
 import { PEOPLE, WINDOW, measureKeystrokes, median } from './keystroke.mjs';
 import { PARTS, fileSize, findWindowsExe, strippedSize, windowsExeParts } from './sizes.mjs';
 import { measurePaint } from './paint.mjs';
@@ -27,6 +28,7 @@ const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 const GOALS = {
   keystrokeFloorRatio: 1.25,
+  bookPaintRatio: 1.05,
   startupRatio: 0.8,
   treeMemoryRatio: 0.75,
   ownMemoryRatio: 0.4,
@@ -36,6 +38,7 @@ const GOALS = {
 const SETTINGS = {
   full: {
     keystrokes: { events: 200, batches: 30, presses: 60 },
+    bookPaints: 15,
     paint: { blocks: 4, keys: 12 },
     startup: {
       runs: 8,
@@ -48,6 +51,7 @@ const SETTINGS = {
   },
   smoke: {
     keystrokes: { events: 200, batches: 3, presses: 6 },
+    bookPaints: 1,
     paint: { blocks: 1, keys: 4 },
     startup: {
       runs: 1,
@@ -137,6 +141,9 @@ async function main() {
   const load = loadavg()[0];
 
   const keys = await measureKeystrokes(settings.keystrokes);
+  const BOOK = 200;
+  const bookKeys = await measureKeystrokes({ ...settings.keystrokes, bills: BOOK });
+  const bookPaint = await measureFirstPaint({ runs: settings.bookPaints, bills: BOOK });
   const paint = await measurePaint(programs, settings.paint);
   const starts = await measureStartup(programs, pageFile, {
     ...settings.startup,
@@ -174,6 +181,21 @@ async function main() {
     `${ms(keys.fields[0].floorMs)} (text-write floor, ${keys.fields[0].label})`,
     ratio(keys.noop.ms, keys.fields[0].floorMs),
     '—',
+  ]);
+  for (const f of bookKeys.fields)
+    rows.push([
+      `Keystroke → summary, ${f.label}, ${BOOK} kept bills`,
+      ms(f.ms),
+      `${ms(f.floorMs)} (text-write floor)`,
+      f.ratio.toFixed(2),
+      verdict(f.ratio <= GOALS.keystrokeFloorRatio, `≤ ${GOALS.keystrokeFloorRatio.toFixed(2)}`),
+    ]);
+  rows.push([
+    `First paint in Chromium, ${BOOK} kept bills`,
+    ms(bookPaint.ms, 1),
+    `${ms(bookPaint.emptyMs, 1)} (no bill kept)`,
+    bookPaint.ratio.toFixed(2),
+    verdict(bookPaint.ratio <= GOALS.bookPaintRatio, `≤ ${GOALS.bookPaintRatio.toFixed(2)}`),
   ]);
   const pressed = keys.fields.reduce((n, f) => n + f.frames.events, 0);
   const nextFrame = keys.fields.reduce((n, f) => n + f.frames.next, 0);
@@ -286,6 +308,9 @@ async function main() {
       `each followed by a forced layout, rates and split open with ${PEOPLE} people (${keys.fields.map((f) => `${f.label}: ${f.detail}`).join('; ')}); ` +
       'text-write floor: the same field, its event stopped before the page sees it and only the texts precomputed for its value written; ' +
       `next frame: ${keys.fields[0].frames.events} real keystrokes per field, frame interval ${keys.interval.toFixed(1)} ms.`,
+    `With ${BOOK} kept bills: the same keystrokes on a page that finds ${BOOK} quarters stored (Past bills closed, as at ` +
+      `a start); first paint: Chromium's first-contentful-paint from the navigation's start, the page with them and without, ` +
+      `the median of ${settings.bookPaints} rounds' ratios.`,
     `Key → on screen: the Linux program (its end-to-end build, which sets the page up: rates open, a split of ${PEOPLE} people) ` +
       `on a private Xvfb, keys sent through the X server, each timed until the pixels of what shows its result change (the total; ` +
       `for the split's fields the first person's share), read from the screen; median of ${paint.pages.page[0].keys + paint.pages.page[0].missed} keys per field ` +
@@ -342,6 +367,9 @@ async function main() {
   // Only a measurement that failed to produce a number fails the run.
   figures.push(
     ...keys.fields.flatMap((f) => [f.ms, f.floorMs]),
+    ...bookKeys.fields.flatMap((f) => [f.ms, f.floorMs]),
+    bookPaint.ms,
+    bookPaint.emptyMs,
     keys.noop.ms,
     paint.minimal.ms,
     Math.max(...paint.pages.page.map((f) => f.ms ?? 0)),

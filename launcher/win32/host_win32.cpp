@@ -3,6 +3,7 @@
 #include "app_info.hpp"
 #include "host.hpp"
 
+#include "downloads.hpp"
 #include "engine.hpp"
 #include "engine_failure.hpp"
 #include "instance_key.hpp"
@@ -10,6 +11,7 @@
 #include "page_process.hpp"
 #include "placement.hpp"
 #include "reload_keys.hpp"
+#include "save_dialog.hpp"
 #include "utf16.hpp"
 #include "webview2.hpp"
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -120,14 +123,17 @@ private:
 class Win32WebView;
 
 // Receives the engine's calls: the two completions (environment, then controller), every
-// navigation about to start, the keys the engine would act on and its processes' failures.
-// The engine holds it as long as it likes, so it is reference counted and outlives its
-// view if need be: once the view is gone, completions are ignored and navigations refused.
+// navigation and download about to start, how a saved file's writing ended, the keys the
+// engine would act on and its processes' failures. The engine holds it as long as it likes, so it
+// is reference counted and outlives its view if need be: once the view is gone, completions are
+// ignored, navigations and downloads refused.
 class EngineHandler final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                             public ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                             public ICoreWebView2NavigationStartingEventHandler,
                             public ICoreWebView2AcceleratorKeyPressedEventHandler,
-                            public ICoreWebView2ProcessFailedEventHandler {
+                            public ICoreWebView2ProcessFailedEventHandler,
+                            public ICoreWebView2DownloadStartingEventHandler,
+                            public ICoreWebView2StateChangedEventHandler {
 public:
   explicit EngineHandler(Win32WebView *view) : view_(view) {}
   void detach() { view_ = nullptr; }
@@ -150,6 +156,10 @@ public:
                                    ICoreWebView2AcceleratorKeyPressedEventArgs *args) override;
   HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2 *sender,
                                    ICoreWebView2ProcessFailedEventArgs *args) override;
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2 *sender,
+                                   ICoreWebView2DownloadStartingEventArgs *args) override;
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2DownloadOperation *download,
+                                   IUnknown *args) override;
 
 private:
   Win32WebView *view_;
@@ -186,6 +196,13 @@ public:
   bool mayNavigateTo(const wchar_t *url) const;
   // One of the engine's processes ended or hangs; answered once the engine's call is over.
   void processFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // Whether the engine may download `uri`: only a file the page made itself.
+  bool mayDownload(const wchar_t *uri) const;
+  // Holds the page's download until the user has chosen where it goes, once the engine's
+  // call is over. False while another one waits for its answer.
+  bool offerSave(ICoreWebView2DownloadStartingEventArgs *args);
+  // The engine could not write the file the user chose; told once the engine's call is over.
+  void saveFailed(const wchar_t *path);
 
   void setSize(int width, int height, SizeHint hint) override;
   void navigate(const std::string &url) override;
@@ -198,6 +215,8 @@ private:
   static constexpr UINT engineFailedMessage = WM_APP + 1;  // wParam: the HRESULT
   static constexpr UINT processFailedMessage = WM_APP + 2; // wParam: the kind
   static constexpr UINT retryEngineMessage = WM_APP + 3;
+  static constexpr UINT saveMessage = WM_APP + 4;
+  static constexpr UINT writeFailedMessage = WM_APP + 5;
 
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -223,6 +242,9 @@ private:
   void showEngine(bool shown);
   bool showOnRequest(WPARAM key);
   void applyColourScheme();
+  void askWhereToSave();
+  void answerSave(const std::wstring &path);
+  void reportFailedSaves();
 
   const BOOL debug_;
   const bool autoFocus_;
@@ -247,6 +269,11 @@ private:
   ComRef<ICoreWebView2Environment> environment_;
   ComRef<ICoreWebView2Controller> controller_;
   ComRef<ICoreWebView2> webView_;
+  // The page's download waiting for the user's answer, and the engine's hold on it.
+  ComRef<ICoreWebView2DownloadStartingEventArgs> save_;
+  ComRef<ICoreWebView2Deferral> saveDeferral_;
+  bool askingWhere_ = false;              // the save dialog is open
+  std::vector<std::wstring> failedSaves_; // files the engine could not write, not told yet
 };
 
 HRESULT STDMETHODCALLTYPE EngineHandler::QueryInterface(REFIID iid, void **object) {
@@ -263,6 +290,10 @@ HRESULT STDMETHODCALLTYPE EngineHandler::QueryInterface(REFIID iid, void **objec
     *object = static_cast<ICoreWebView2AcceleratorKeyPressedEventHandler *>(this);
   } else if (IsEqualIID(iid, IID_ICoreWebView2ProcessFailedEventHandler)) {
     *object = static_cast<ICoreWebView2ProcessFailedEventHandler *>(this);
+  } else if (IsEqualIID(iid, IID_ICoreWebView2DownloadStartingEventHandler)) {
+    *object = static_cast<ICoreWebView2DownloadStartingEventHandler *>(this);
+  } else if (IsEqualIID(iid, IID_ICoreWebView2StateChangedEventHandler)) {
+    *object = static_cast<ICoreWebView2StateChangedEventHandler *>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -322,6 +353,38 @@ HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(ICoreWebView2 *,
   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
   if (view_ != nullptr && args != nullptr && SUCCEEDED(args->get_ProcessFailedKind(&kind)))
     view_->processFailed(kind);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(ICoreWebView2 *,
+                                                ICoreWebView2DownloadStartingEventArgs *args) {
+  if (args == nullptr)
+    return E_POINTER;
+  ComRef<ICoreWebView2DownloadOperation> operation;
+  LPWSTR uri = nullptr;
+  const bool own = view_ != nullptr && SUCCEEDED(args->get_DownloadOperation(operation.put())) &&
+                   operation && SUCCEEDED(operation->get_Uri(&uri)) && view_->mayDownload(uri);
+  CoTaskMemFree(uri);
+  // A file from anywhere else is not fetched, as the window goes nowhere else.
+  if (!own || !view_->offerSave(args))
+    args->put_Cancel(TRUE);
+  return S_OK;
+}
+
+// A saved file's writing ended or stopped. The engine's download list is hidden, so a
+// file it could not write is reported here, unless the program is closing.
+HRESULT STDMETHODCALLTYPE EngineHandler::Invoke(ICoreWebView2DownloadOperation *download,
+                                                IUnknown *) {
+  COREWEBVIEW2_DOWNLOAD_STATE state{};
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason{};
+  LPWSTR path = nullptr;
+  if (view_ != nullptr && download != nullptr && SUCCEEDED(download->get_State(&state)) &&
+      state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED &&
+      SUCCEEDED(download->get_InterruptReason(&reason)) &&
+      reason != COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_SHUTDOWN &&
+      SUCCEEDED(download->get_ResultFilePath(&path)) && path != nullptr)
+    view_->saveFailed(path);
+  CoTaskMemFree(path);
   return S_OK;
 }
 
@@ -518,10 +581,19 @@ void Win32WebView::controllerCreated(HRESULT result, ICoreWebView2Controller *co
   }
 }
 
-// Every navigation goes past the handler, which lets only the page's own address through.
+// Every navigation goes past the handler, which lets only the page's own address through,
+// and so does every download where the runtime offers that (ICoreWebView2_4): only the
+// page's own files, each saved where the user says.
 bool Win32WebView::keepToPage() {
   EventRegistrationToken token{};
-  return SUCCEEDED(webView_->add_NavigationStarting(handler_, &token));
+  if (FAILED(webView_->add_NavigationStarting(handler_, &token)))
+    return false;
+  ComRef<ICoreWebView2_4> downloads;
+  if (SUCCEEDED(webView_->QueryInterface(IID_ICoreWebView2_4,
+                                         reinterpret_cast<void **>(downloads.put()))) &&
+      downloads)
+    return SUCCEEDED(downloads->add_DownloadStarting(handler_, &token));
+  return true;
 }
 
 // The handler hears the keys the engine would act on, and its processes' failures.
@@ -627,6 +699,72 @@ void Win32WebView::refuseExternalDrops() {
 
 bool Win32WebView::mayNavigateTo(const wchar_t *url) const {
   return url != nullptr && win32::isOwnUrl(url, pageUrl_);
+}
+
+bool Win32WebView::mayDownload(const wchar_t *uri) const {
+  return uri != nullptr && win32::isOwnDownload(uri, pageUrl_);
+}
+
+void Win32WebView::saveFailed(const wchar_t *path) {
+  if (window_ == nullptr || closing_)
+    return;
+  failedSaves_.emplace_back(path);
+  PostMessageW(window_, writeFailedMessage, 0, 0);
+}
+
+void Win32WebView::reportFailedSaves() {
+  while (!failedSaves_.empty() && !closing_) {
+    const std::wstring path = std::move(failedSaves_.front());
+    failedSaves_.erase(failedSaves_.begin());
+    MessageBoxW(window_, win32::saveFailedText(path).c_str(), caption().c_str(),
+                MB_OK | MB_ICONWARNING);
+  }
+}
+
+bool Win32WebView::offerSave(ICoreWebView2DownloadStartingEventArgs *args) {
+  if (save_ || askingWhere_ || window_ == nullptr || closing_ ||
+      FAILED(args->GetDeferral(saveDeferral_.put())) || !saveDeferral_)
+    return false;
+  save_.keep(args);
+  PostMessageW(window_, saveMessage, 0, 0);
+  return true;
+}
+
+// The save dialog, in the Documents folder with the name the page gave (made one that
+// Windows takes); the engine then writes the file there, its own download list hidden.
+void Win32WebView::askWhereToSave() {
+  if (!save_)
+    return;
+  LPWSTR enginePath = nullptr; // where the engine would put it, under the page's name
+  std::wstring name;
+  if (SUCCEEDED(save_->get_ResultFilePath(&enginePath)) && enginePath != nullptr)
+    name = win32::fileNamePart(enginePath);
+  CoTaskMemFree(enginePath);
+  // The dialog's own message loop runs the engine's events meanwhile: a closed engine
+  // answers for itself, and further downloads are refused.
+  askingWhere_ = true;
+  const std::wstring path =
+      closing_ ? std::wstring() : win32::chooseSavePath(window_, win32::safeFileName(name));
+  askingWhere_ = false;
+  answerSave(path);
+}
+
+// The engine learns where the file goes, or that it goes nowhere (an empty `path`).
+void Win32WebView::answerSave(const std::wstring &path) {
+  if (!save_)
+    return; // answered meanwhile, as the engine was closed
+  ComRef<ICoreWebView2DownloadOperation> download;
+  EventRegistrationToken token{};
+  if (win32::isPlainFilePath(path) && SUCCEEDED(save_->put_ResultFilePath(path.c_str()))) {
+    save_->put_Handled(TRUE);
+    if (SUCCEEDED(save_->get_DownloadOperation(download.put())) && download)
+      download->add_StateChanged(handler_, &token);
+  } else {
+    save_->put_Cancel(TRUE);
+  }
+  saveDeferral_->Complete();
+  save_.reset();
+  saveDeferral_.reset();
 }
 
 SIZE Win32WebView::outerSize(SIZE client) const {
@@ -759,6 +897,7 @@ void Win32WebView::applyColourScheme() {
 }
 
 void Win32WebView::closeEngine() {
+  answerSave({});
   if (controller_)
     controller_->Close();
   webView_.reset();
@@ -810,6 +949,12 @@ LRESULT Win32WebView::handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return 0;
   case retryEngineMessage:
     retryEngine();
+    return 0;
+  case saveMessage:
+    askWhereToSave();
+    return 0;
+  case writeFailedMessage:
+    reportFailedSaves();
     return 0;
   case WM_MOVE:
   case WM_MOVING:

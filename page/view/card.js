@@ -120,7 +120,7 @@ function drawCheckAndSplit(result, dates) {
   return { check, outcome };
 }
 
-// What the last draw showed: the bill, the date texts it counted and what the check
+// What the last draw showed: the bill, the date texts it counted, the usages and what the check
 // against the bill and the split add. The breakdown is written from it only when copied.
 let drawn = null;
 
@@ -145,14 +145,17 @@ function redraw() {
   const usages = { kwh: num('elec'), cw: num('cw'), hw: num('hw') };
   const result = bill(usages, days, rateValue);
   drawBill(result);
-  drawn = { result, dates, extra: drawCheckAndSplit(result, dates) };
+  drawn = { result, dates, usages, extra: drawCheckAndSplit(result, dates) };
   drawChecks(result, dates);
+  drawComparison(shownInBook(drawn));
+  queueChart();
 }
 
 function calc() {
   redraw();
   announceTotal();
   entriesEdited();
+  bookEdited();
 }
 
 // The total is announced once the edits pause, not on every keystroke. An edit only moves

@@ -14,7 +14,9 @@ function currentEntries() {
   for (const id of ENTRY_FIELDS) fields[id] = $(id).value;
   const reading = {};
   for (const key of METER_KEYS) reading[key] = $('m-' + key).classList.contains('reading-mode');
-  return { fields, reading, people: peopleEntries() };
+  const entries = { fields, reading, people: peopleEntries() };
+  const replaced = currentReplaced();
+  return Object.keys(replaced).length === 0 ? entries : { ...entries, replaced };
 }
 
 function saveEntries() {
@@ -42,6 +44,7 @@ function applyEntries(entries) {
     if ($('m-' + key).classList.contains('reading-mode') !== entries.reading[key])
       document.querySelector(`.toggle[data-m="${key}"]`).click();
   }
+  applyReplaced(entries.replaced ?? {});
   for (const id of ENTRY_FIELDS) $(id).value = entries.fields[id];
   setPeople(entries.people, entries.peopleLeftOut);
   calc();
@@ -65,8 +68,16 @@ function onEntryAction(event) {
     undoEntryAction();
     return;
   }
+  const next = button.id === 'nextPeriod';
+  // Starting a period never loses a bill: the one it leaves is kept first.
+  if (next && !keepBeforeNextPeriod(lastEntries)) {
+    sayKept(
+      'The next period was not started: the last bill could not be kept, as storage refused it.',
+    );
+    return;
+  }
   const before = currentEntries();
-  applyEntries(button.id === 'nextPeriod' ? nextPeriodEntries(lastEntries) : lastEntries);
+  applyEntries(next ? nextPeriodEntries(lastEntries) : lastEntries);
   pendingUndo = { entries: before, button };
   button.textContent = UNDO_CAPTIONS[button.id];
 }
@@ -80,6 +91,12 @@ function onUndoKey(event) {
   if (pendingUndo === null || !ctrlZ || event.key.toLowerCase() !== 'z') return;
   event.preventDefault();
   undoEntryAction();
+}
+
+// Entries stored by other means (an opened backup) are offered as the last ones.
+function offerLastEntries(entries) {
+  lastEntries = entries;
+  $('entryActions').hidden = entries === null;
 }
 
 function setUpEntries() {

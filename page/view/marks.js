@@ -106,6 +106,7 @@ function drawMeterMarks(key, days) {
     readingMode,
     water ? waterMark(toNumber(usage.field.value), days) : '',
   );
+  marks[2] = drawSwapMarks(key, readingMode, entries, marks[2]);
   fields.forEach((part, i) => {
     const entry = entries[i];
     const meanings = entry ? entryMeanings(entry, part.kind) : [];

@@ -10,6 +10,10 @@ $('resetRates').addEventListener('click', resetRates);
 $('clear').addEventListener('click', clearUsage);
 $('copy').addEventListener('click', copyBreakdown);
 setUpEntries();
+setUpBook();
+setUpBackup();
+for (const button of document.querySelectorAll('.swap'))
+  button.addEventListener('click', toggleReplaced);
 $('addPerson').addEventListener('click', addPerson);
 $('people').addEventListener('input', onPeopleInput);
 $('people').addEventListener('change', onPeopleInput);

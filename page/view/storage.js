@@ -4,6 +4,8 @@
 const RATES_KEY = 'ostrelle-rates';
 // The latest entries are kept under a key of their own, never the rates' key.
 const ENTRIES_KEY = 'ostrelle-entries';
+// The kept bills, under a key of their own as well.
+const BOOK_KEY = 'ostrelle-bills';
 
 // The text this page last wrote under each key, so that an edit that leaves what is stored
 // as it was (0.2 made 0.20) writes nothing; no text whenever storage may hold another.
@@ -18,14 +20,17 @@ function readStored(key) {
   }
 }
 
+// Whether the text is stored under the key.
 function writeStored(key, text) {
-  if (writtenTexts.get(key) === text) return;
+  if (writtenTexts.get(key) === text) return true;
   writtenTexts.delete(key);
   try {
     window.localStorage.setItem(key, text);
     writtenTexts.set(key, text);
+    return true;
   } catch (e) {
     // Kept on the page for this visit only.
+    return false;
   }
 }
 
@@ -39,4 +44,5 @@ function removeStored(key) {
 }
 
 const loadRates = () => ratesFrom(readStored(RATES_KEY));
-const readStoredEntries = () => cleanEntries(readStored(ENTRIES_KEY));
+const readStoredEntries = () => cleanBookEntries(readStored(ENTRIES_KEY));
+const readStoredBook = () => cleanBook(readStored(BOOK_KEY));

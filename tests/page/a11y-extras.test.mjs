@@ -1,17 +1,9 @@
 // Accessibility of the entry actions, the billed total and the split: axe-core, names,
 // and every new control reached by Tab with a visible focus ring.
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { describe, test } from 'node:test';
-import { pageSuite, ROOT } from './browser.mjs';
-
-const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
-const WCAG = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
-// The palette's own shortfalls, accepted by the page's main accessibility test as well.
-const ACCEPTED = {
-  light: [['#6b6f76', '#e3f1ed']],
-  dark: [['#ffffff', '#4fc0a8']],
-};
+import { pageSuite } from './browser.mjs';
+import { axeFindingsBeyondPalette } from './card.mjs';
 
 const LAST = JSON.stringify({
   fields: { startE: '2026-10-28', endE: '2027-01-27' },
@@ -42,31 +34,13 @@ async function useEverything(page) {
   await page.fill('#billed', '112.36');
 }
 
-async function axeFindings(page) {
-  await page.addScriptTag({ path: AXE });
-  const result = await page.evaluate(
-    (tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }),
-    WCAG,
-  );
-  return result.violations.flatMap((v) =>
-    v.nodes.map((n) => ({ rule: v.id, target: n.target.join(' '), data: n.any[0]?.data ?? null })),
-  );
-}
-
 describe('the new parts in use', () => {
   for (const scheme of ['light', 'dark']) {
     test(`axe-core finds nothing beyond the palette's own pairs (${scheme})`, async () => {
       await withPage(options(scheme), async ({ page }) => {
         await useEverything(page);
         await page.click('#nextPeriod'); // the undo caption
-        const findings = (await axeFindings(page)).filter(
-          (f) =>
-            !(
-              f.rule === 'color-contrast' &&
-              ACCEPTED[scheme].some(([fg, bg]) => f.data?.fgColor === fg && f.data?.bgColor === bg)
-            ),
-        );
-        assert.deepEqual(findings, []);
+        assert.deepEqual(await axeFindingsBeyondPalette(page, scheme), []);
       });
     });
   }

@@ -203,6 +203,7 @@ describe('keyboard', () => {
         'copy',
         'clear',
         'billed',
+        'keepBill',
       ],
     ],
     [
@@ -218,6 +219,7 @@ describe('keyboard', () => {
         'endG',
         'toggle:elec',
         'elec',
+        'button', // Meter replaced, shown in reading mode
         'toggle:cw',
         'cw-prev',
         'cw-cur',
@@ -227,10 +229,13 @@ describe('keyboard', () => {
         'summary',
         ...RATE_KEYS.map((k) => `rate:${k}`),
         'resetRates',
+        'saveBackup',
+        'openBackup',
         'summary',
         'copy',
         'clear',
         'billed',
+        'keepBill',
       ],
     ],
   ];

@@ -1,6 +1,8 @@
 // Small readers and writers for the calculator page, shared by the page tests.
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { until } from '../support/until.mjs';
+import { ROOT } from './browser.mjs';
 
 // The invoice's rate keys in the editor's order, and the nine charge amounts of the
 // page as shipped (its own dates and usages, invoice rates).
@@ -201,4 +203,44 @@ export async function addPerson(page, name, { E = 'all', G = 'all' } = {}) {
     await cell.getByRole('checkbox', { name: 'all' }).uncheck();
     await cell.getByLabel(caption).fill(String(days));
   }
+}
+
+/** withPage options for a page that finds these items stored when it first starts. */
+export const storedAtStart = (items) => ({
+  initScript: `if (location.hash !== '#reader' && sessionStorage.getItem('stored') === null) {
+    sessionStorage.setItem('stored', '1');
+    for (const [k, v] of Object.entries(${JSON.stringify(items)})) localStorage.setItem(k, v);
+  }`,
+});
+
+const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
+const WCAG = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
+// The palette's own shortfalls, accepted by the page's main accessibility test as well.
+const ACCEPTED = {
+  light: [['#6b6f76', '#e3f1ed']],
+  dark: [['#ffffff', '#4fc0a8']],
+};
+
+/** What axe-core finds on the page against WCAG 2.1 AA, beyond the palette's own pairs. */
+export async function axeFindingsBeyondPalette(page, scheme) {
+  await page.addScriptTag({ path: AXE });
+  const result = await page.evaluate(
+    (tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } }),
+    WCAG,
+  );
+  return result.violations
+    .flatMap((v) =>
+      v.nodes.map((n) => ({
+        rule: v.id,
+        target: n.target.join(' '),
+        data: n.any[0]?.data ?? null,
+      })),
+    )
+    .filter(
+      (f) =>
+        !(
+          f.rule === 'color-contrast' &&
+          ACCEPTED[scheme].some(([fg, bg]) => f.data?.fgColor === fg && f.data?.bgColor === bg)
+        ),
+    );
 }

@@ -11,6 +11,7 @@ import {
   readCard,
   reloadWhenStored,
   setField,
+  storedAtStart,
   visibleText,
 } from './card.mjs';
 
@@ -53,14 +54,6 @@ const LAST = {
 };
 
 const { withPage } = pageSuite();
-
-/** withPage options for a page that finds these items stored when it first starts. */
-const storedAtStart = (items) => ({
-  initScript: `if (location.hash !== '#reader' && sessionStorage.getItem('stored') === null) {
-    sessionStorage.setItem('stored', '1');
-    for (const [k, v] of Object.entries(${JSON.stringify(items)})) localStorage.setItem(k, v);
-  }`,
-});
 
 const stored = (page, key = KEY) => page.evaluate((k) => localStorage.getItem(k), key);
 // What is stored once the page has written its last edit (done in a task of its own).

@@ -165,6 +165,7 @@ describe('document structure and texts', () => {
       assert.deepEqual(doc.buttons, [
         ['copy', 'b primary', 'Copy breakdown'],
         ['clear', 'b', 'Clear usage'],
+        ['keepBill', 'b', 'Keep this bill'],
       ]);
       assert.equal(
         doc.note,

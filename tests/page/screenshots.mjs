@@ -4,8 +4,10 @@
 // reading mode, rates open, full page), print.png (print media, A4 width, full page),
 // marks-light.png and marks-dark.png (three doubtful entries, typed), and extras-light.png,
 // extras-dark.png and extras-narrow.png (stored entries, a billed total and a split among two
-// people, full page), and house-light.png, house-dark.png and house-narrow.png (a share house
-// of four: one moved out, one moved in and a couple, full page).
+// people, full page), house-light.png, house-dark.png and house-narrow.png (a share house
+// of four: one moved out, one moved in and a couple, full page), and book-light.png,
+// book-dark.png and book-narrow.png (Past bills with its chart and an opened bill, a meter
+// replaced, full page).
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser, openPage } from './browser.mjs';
@@ -46,6 +48,47 @@ async function house(page) {
   await page.evaluate(() => window.scrollTo(0, 0));
 }
 
+// The bill book in use: four quarters kept (the second with its billed total), a fifth on
+// screen, Past bills open with one bill opened, a meter replaced in the last quarter.
+async function book(page) {
+  const quarters = [
+    ['2025-10-01', '2026-01-01', '520', '9100', ''],
+    ['2026-01-01', '2026-04-01', '610', '9800', '251.40'],
+    ['2026-04-01', '2026-07-01', '480', '8700', ''],
+    ['2026-07-01', '2026-10-01', '700', '10300', ''],
+  ];
+  for (const [start, end, kwh, cw, billed] of quarters) {
+    for (const [id, value] of [
+      ['startE', start],
+      ['endE', end],
+      ['startG', start],
+      ['endG', end],
+      ['elec', kwh],
+      ['cw', cw],
+      ['billed', billed],
+    ])
+      await page.fill('#' + id, value);
+    await page.click('#keepBill');
+  }
+  for (const [id, value] of [
+    ['startE', '2026-10-01'],
+    ['endE', '2027-01-01'],
+    ['startG', '2026-10-01'],
+    ['endG', '2027-01-01'],
+    ['cw', '9500'],
+    ['billed', ''],
+  ])
+    await page.fill('#' + id, value);
+  await page.click('.toggle[data-m="elec"]');
+  await page.click('.swap[data-r="elec"]');
+  await page.fill('#elec-last', '87500');
+  await page.fill('#elec-first', '0');
+  await page.fill('#elec-cur', '160');
+  await page.click('#book > summary');
+  await page.locator('#bills .kshow').nth(2).click();
+  await page.evaluate(() => window.scrollTo(0, 0));
+}
+
 const WINDOW = { width: 1120, height: 860 };
 const out = path.resolve(process.argv[2] || 'build/screenshots');
 await mkdir(out, { recursive: true });
@@ -82,6 +125,9 @@ try {
     ['house-light', { viewport: WINDOW, colorScheme: 'light' }, house, true],
     ['house-dark', { viewport: WINDOW, colorScheme: 'dark' }, house, true],
     ['house-narrow', { viewport: { width: 360, height: 860 } }, house, true],
+    ['book-light', { viewport: WINDOW, colorScheme: 'light' }, book, true],
+    ['book-dark', { viewport: WINDOW, colorScheme: 'dark' }, book, true],
+    ['book-narrow', { viewport: { width: 360, height: 860 } }, book, true],
   ];
   for (const [name, contextOptions, prepare, fullPage] of shots) {
     const { context, page } = await openPage(browser, { context: contextOptions });

@@ -524,6 +524,7 @@ describe('a runtime without the later interfaces (ICoreWebView2Controller2 to 4,
     );
     const lines = await logLines(setup);
     assert.equal(count(lines, /^put_AllowExternalDrop/), 0);
+    assert.equal(count(lines, /^add_DownloadStarting/), 0, 'downloads left to the engine');
     assert.equal(
       lines.find((line) => line.startsWith('environment ')),
       'environment WEBVIEW2_DEFAULT_BACKGROUND_COLOR=FFF4F2EE',
@@ -931,6 +932,111 @@ describe('the program as shipped, with a WebView2Loader.dll beside it', () => {
     const program = start(setup, '', traced);
     await waitForLine(setup, /^Navigate /);
     assert.ok(loaded(program, LOADER_BESIDE), program.stderr());
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
+  });
+});
+
+describe("the page's files, through the engine's downloads", () => {
+  after(endLeftovers);
+
+  test("the page's own are saved where the save dialog says; others are refused unasked", async () => {
+    const setup = await setUp('downloads');
+    const chosen = path.join(setup.folder, 'chosen');
+    await mkdir(chosen);
+    const id = 'cc2518c6-3dab-4ea7-b18a-e8b215ca62d1';
+    const engineFolder = 'C:\\users\\Public\\Downloads\\';
+    // The download, the name the page gave it, how the save dialog is answered (none: no
+    // dialog may open), and the host's answer to the engine.
+    const downloads = [
+      [`blob:null/${id}`, 'Tallimore backup 2026-12-17.json', 'accept'],
+      // Typed without an extension: the file keeps its own.
+      ['data:text/csv;charset=utf-8,a%2Cb', 'Tallimore bills 2026-12-17.csv', 'typed'],
+      [`blob:file:///${id}`, 'con.json', 'cancel'],
+      ['http://127.0.0.1:9/setup.exe', 'setup.exe', null],
+      [`blob:https://example.com/${id}`, 'backup.json', null],
+      ['file:///C:/Windows/System32/calc.exe', 'calc.exe', null],
+    ];
+    const answers = {
+      accept: 'accept',
+      cancel: 'cancel',
+      typed: winPath(path.join(chosen, 'bills')),
+    };
+    const program = start(setup, '', {
+      TALLIMORE_STANDIN_DOWNLOADS: downloads.map(([uri]) => uri).join(' '),
+      TALLIMORE_STANDIN_DOWNLOAD_NAMES: downloads.map(([, name]) => name).join('|'),
+      TALLIMORE_STANDIN_SAVE: downloads
+        .filter(([, , dialog]) => dialog)
+        .map(([, , dialog]) => answers[dialog])
+        .join(' '),
+    });
+    await waitFor(
+      'an answer to every download',
+      async () => {
+        const seen = (await logLines(setup)).filter((line) =>
+          /^(DownloadStarting|save-dialog) /.test(line),
+        );
+        if (count(seen, /^DownloadStarting /) < downloads.length)
+          throw new Error(`seen: ${seen.join(' | ') || 'none'}`);
+        return true;
+      },
+      60000,
+    );
+    const lines = await logLines(setup);
+    assert.ok(
+      lines.indexOf('add_DownloadStarting') <
+        lines.findIndex((line) => line.startsWith('Navigate ')),
+      'downloads watched before navigating',
+    );
+    // save-dialog owner=… name=… documents=…: the name as the dialog opened with it.
+    const dialogs = lines
+      .map((line) => line.match(/^save-dialog owner=(\S+) name=(.*) documents=(.*)$/))
+      .filter(Boolean)
+      .map(([, owner, name, folder]) => ({ owner, name, folder }));
+    assert.deepEqual(
+      dialogs.map(({ owner, name }) => [owner, name]),
+      [
+        ['host', 'Tallimore backup 2026-12-17.json'],
+        ['host', 'Tallimore bills 2026-12-17.csv'],
+        ['host', '_con.json'], // a device name made a file name
+      ],
+      "one dialog for each of the page's own, owned by the window, with the page's name",
+    );
+    const documents = dialogs[0].folder;
+    assert.match(documents, /^[A-Z]:\\.*\\Documents$/i);
+    const expected = {
+      accept: `deferred=1 cancel=0 handled=1 path=${documents}\\Tallimore backup 2026-12-17.json`,
+      typed: `deferred=1 cancel=0 handled=1 path=${answers.typed}.csv`,
+      cancel: `deferred=1 cancel=1 handled=0 path=${engineFolder}con.json`,
+    };
+    assert.deepEqual(
+      lines.filter((line) => line.startsWith('DownloadStarting ')),
+      downloads.map(
+        ([uri, name, dialog]) =>
+          `DownloadStarting ${uri} ` +
+          (expected[dialog] ?? `deferred=0 cancel=1 handled=0 path=${engineFolder}${name}`),
+      ),
+    );
+    assert.equal(count(lines, /^StateChanged completed$/), 2, 'both chosen files written');
+    assert.deepEqual(program.messages(), [], 'and nothing to say about them');
+    assert.equal(count(lines, /^unexpected /), 0);
+    assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
+  });
+
+  test('a file the engine could not write: the user is told which, and the window stays', async () => {
+    const setup = await setUp('download-fails');
+    const chosen = winPath(path.join(setup.folder, 'full-disk.json'));
+    const program = start(setup, '', {
+      TALLIMORE_STANDIN_DOWNLOADS: 'blob:null/0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0',
+      TALLIMORE_STANDIN_DOWNLOAD_NAMES: 'Tallimore backup 2026-12-17.json',
+      TALLIMORE_STANDIN_SAVE: chosen,
+      TALLIMORE_STANDIN_WRITE: 'fail',
+    });
+    assert.equal(
+      await dismissMessage(suite.screen.display, program),
+      `The file could not be saved:\n${chosen}\n\nThe folder may not allow writing, or the disk ` +
+        'may be full. Save it again, to another folder.',
+    );
+    assert.ok((await logLines(setup)).includes('StateChanged interrupted no-space'));
     assert.equal(await closeWithAltF4(suite.screen.display, program), 0);
   });
 });

@@ -30,7 +30,7 @@
 //   old-runtime                 none of the later interfaces: the environment offers no
 //                               ICoreWebView2Environment10 (controller options), the
 //                               controller no ICoreWebView2Controller2 to 4, the web view
-//                               no ICoreWebView2_19
+//                               no ICoreWebView2_4 (downloads) or ICoreWebView2_19
 // Each environment it starts logs the WEBVIEW2_DEFAULT_BACKGROUND_COLOR it was started
 // with; controller options log the background they are given.
 // After a navigation the stand-in raises NavigationStarting for that URL and then for
@@ -50,6 +50,19 @@
 //                               registry and tells the host window, as Settings does
 //   TALLIMORE_STANDIN_SHRINK    sizes the host window to 100 x 100, as far as the host
 //                               lets it, as a user's drag on its frame would
+//   TALLIMORE_STANDIN_DOWNLOADS DownloadStarting for each blank-separated URI in turn,
+//                               the next once the host has answered the last, with the
+//                               engine's path in the Downloads folder under the name at
+//                               the same place in TALLIMORE_STANDIN_DOWNLOAD_NAMES
+//                               (separated by |); logs the host's answer. A save dialog
+//                               the host shows meanwhile is answered with the next word
+//                               of TALLIMORE_STANDIN_SAVE: "accept" (the name and folder
+//                               it opened with), "cancel", or a path typed into it
+//                               (no word left: the dialog stays for the user);
+//                               a download the host took is then written ("ok") or
+//                               not, for want of room ("fail"), as the next word of
+//                               TALLIMORE_STANDIN_WRITE says (none: "ok"), and
+//                               StateChanged tells the host
 // Run through rundll32, its HoldProfileGuard holds a profile's guard as a copy of the
 // program with other rights does.
 #include "win32/instance_key.hpp"
@@ -66,6 +79,8 @@
 #include <vector>
 
 #include <windows.h>
+
+#include <shlobj.h>
 
 namespace {
 
@@ -502,6 +517,275 @@ void shrink() {
   logWindow("shrunk", parentWindow);
 }
 
+// --- Downloads ----------------------------------------------------------------------------
+
+LPWSTR taskMemCopy(const std::wstring &text) {
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  auto *const copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (copy != nullptr)
+    std::memcpy(copy, text.c_str(), bytes);
+  return copy;
+}
+
+constexpr char operationName[] = "ICoreWebView2DownloadOperation";
+constexpr char downloadArgsName[] = "ICoreWebView2DownloadStartingEventArgs";
+constexpr char deferralName[] = "ICoreWebView2Deferral";
+
+struct DownloadStarting;
+
+// An object of the event, each interface in a part of its own that knows the event.
+template <typename Interface> struct DownloadPart {
+  Interface object;
+  DownloadStarting *event;
+};
+
+template <typename Interface> DownloadStarting *eventOf(Interface *self) {
+  return reinterpret_cast<DownloadPart<Interface> *>(self)->event;
+}
+
+// One DownloadStarting event: its arguments, the download and the deferral the host may
+// take, and what the host answered.
+struct DownloadStarting {
+  DownloadPart<ICoreWebView2DownloadStartingEventArgs> args;
+  DownloadPart<ICoreWebView2DownloadOperation> operation;
+  DownloadPart<ICoreWebView2Deferral> deferral;
+  std::wstring uri;
+  std::wstring path;
+  BOOL cancel = FALSE;
+  BOOL handled = FALSE;
+  bool deferred = false;
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  std::vector<ICoreWebView2StateChangedEventHandler *> stateHandlers;
+};
+
+void downloadAnswered(DownloadStarting *event);
+
+ICoreWebView2DownloadOperationVtbl operationTable() {
+  auto table = catchAllTable<ICoreWebView2DownloadOperationVtbl, operationName>();
+  setUnknown<operationName, IID_ICoreWebView2DownloadOperation>(table);
+  table.get_Uri = [](ICoreWebView2DownloadOperation *self, LPWSTR *uri) -> HRESULT {
+    *uri = taskMemCopy(eventOf(self)->uri);
+    return *uri != nullptr ? S_OK : E_OUTOFMEMORY;
+  };
+  table.get_ResultFilePath = [](ICoreWebView2DownloadOperation *self, LPWSTR *path) -> HRESULT {
+    *path = taskMemCopy(eventOf(self)->path);
+    return *path != nullptr ? S_OK : E_OUTOFMEMORY;
+  };
+  table.get_State = [](ICoreWebView2DownloadOperation *self,
+                       COREWEBVIEW2_DOWNLOAD_STATE *state) -> HRESULT {
+    *state = eventOf(self)->state;
+    return S_OK;
+  };
+  table.get_InterruptReason = [](ICoreWebView2DownloadOperation *self,
+                                 COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON *reason) -> HRESULT {
+    *reason = eventOf(self)->reason;
+    return S_OK;
+  };
+  table.add_StateChanged = [](ICoreWebView2DownloadOperation *self,
+                              ICoreWebView2StateChangedEventHandler *handler,
+                              EventRegistrationToken *token) -> HRESULT {
+    log("add_StateChanged");
+    handler->lpVtbl->AddRef(handler);
+    eventOf(self)->stateHandlers.push_back(handler);
+    token->value = static_cast<INT64>(eventOf(self)->stateHandlers.size());
+    return S_OK;
+  };
+  return table;
+}
+ICoreWebView2DownloadOperationVtbl operationVtbl = operationTable();
+
+ICoreWebView2DeferralVtbl deferralTable() {
+  auto table = catchAllTable<ICoreWebView2DeferralVtbl, deferralName>();
+  setUnknown<deferralName, IID_ICoreWebView2Deferral>(table);
+  table.Complete = [](ICoreWebView2Deferral *self) -> HRESULT {
+    downloadAnswered(eventOf(self));
+    return S_OK;
+  };
+  return table;
+}
+ICoreWebView2DeferralVtbl deferralVtbl = deferralTable();
+
+ICoreWebView2DownloadStartingEventArgsVtbl downloadArgsTable() {
+  auto table = catchAllTable<ICoreWebView2DownloadStartingEventArgsVtbl, downloadArgsName>();
+  setUnknown<downloadArgsName, IID_ICoreWebView2DownloadStartingEventArgs>(table);
+  table.get_DownloadOperation = [](ICoreWebView2DownloadStartingEventArgs *self,
+                                   ICoreWebView2DownloadOperation **operation) -> HRESULT {
+    *operation = &eventOf(self)->operation.object;
+    return S_OK;
+  };
+  table.put_Cancel = [](ICoreWebView2DownloadStartingEventArgs *self, BOOL cancel) -> HRESULT {
+    eventOf(self)->cancel = cancel;
+    return S_OK;
+  };
+  table.get_ResultFilePath = [](ICoreWebView2DownloadStartingEventArgs *self,
+                                LPWSTR *path) -> HRESULT {
+    *path = taskMemCopy(eventOf(self)->path);
+    return *path != nullptr ? S_OK : E_OUTOFMEMORY;
+  };
+  table.put_ResultFilePath = [](ICoreWebView2DownloadStartingEventArgs *self,
+                                LPCWSTR path) -> HRESULT {
+    eventOf(self)->path = path;
+    return S_OK;
+  };
+  table.put_Handled = [](ICoreWebView2DownloadStartingEventArgs *self, BOOL handled) -> HRESULT {
+    eventOf(self)->handled = handled;
+    return S_OK;
+  };
+  table.GetDeferral = [](ICoreWebView2DownloadStartingEventArgs *self,
+                         ICoreWebView2Deferral **deferral) -> HRESULT {
+    eventOf(self)->deferred = true;
+    *deferral = &eventOf(self)->deferral.object;
+    return S_OK;
+  };
+  return table;
+}
+ICoreWebView2DownloadStartingEventArgsVtbl downloadArgsVtbl = downloadArgsTable();
+
+std::vector<ICoreWebView2DownloadStartingEventHandler *> downloadHandlers;
+ICoreWebView2 *downloadSender = nullptr;
+std::deque<std::wstring> downloadsLeft;
+std::deque<std::wstring> downloadNames;
+std::deque<std::wstring> saveAnswers;
+std::deque<std::wstring> writeAnswers;
+DownloadStarting *downloading = nullptr; // raised, not answered yet
+
+std::wstring takeNext(std::deque<std::wstring> &list) {
+  if (list.empty())
+    return {};
+  std::wstring next = std::move(list.front());
+  list.pop_front();
+  return next;
+}
+
+std::deque<std::wstring> queueOf(const wchar_t *variable, wchar_t separator) {
+  const auto parts = split(environmentValue(variable), separator, separator == L'|');
+  return {parts.begin(), parts.end()};
+}
+
+std::wstring documentsFolder() {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)))
+    folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+std::wstring className(HWND window) {
+  wchar_t name[64] = L"";
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// The first visible window of `className` that `each` (EnumThreadWindows or
+// EnumChildWindows on its first argument) finds, other than the host's.
+template <typename Enumerate, typename Where>
+HWND firstVisible(Enumerate each, Where where, const wchar_t *windowClass) {
+  struct Search {
+    const wchar_t *windowClass;
+    HWND found;
+  } search{windowClass, nullptr};
+  each(
+      where,
+      [](HWND window, LPARAM out) -> BOOL {
+        auto *const s = reinterpret_cast<Search *>(out);
+        if (window == parentWindow || !IsWindowVisible(window) ||
+            className(window) != s->windowClass)
+          return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring windowText(HWND window) {
+  wchar_t text[512] = L"";
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+// Answers the host's save dialog, once it is up, as the user would: logs who owns it
+// and the name in its one edit field, then types the path or presses Save or Cancel.
+void CALLBACK answerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  const HWND dialog = firstVisible(EnumThreadWindows, GetCurrentThreadId(), L"#32770");
+  if (dialog == nullptr)
+    return; // not up yet: looked for again on the next tick
+  KillTimer(nullptr, timer);
+  const HWND field = firstVisible(EnumChildWindows, dialog, L"Edit");
+  log(std::string("save-dialog owner=") +
+      (GetWindow(dialog, GW_OWNER) == parentWindow ? "host" : "other") +
+      " name=" + utf8(windowText(field)) + " documents=" + utf8(documentsFolder()));
+  const std::wstring answer = takeNext(saveAnswers);
+  if (answer.empty())
+    return; // no word left: the dialog is left to whoever is at the screen
+  if (answer != L"accept" && answer != L"cancel")
+    SetWindowTextW(field, answer.c_str());
+  PostMessageW(dialog, WM_COMMAND, answer == L"cancel" ? IDCANCEL : IDOK, 0);
+}
+
+void raiseNextDownload();
+
+// The engine writes the file the host chose, or fails to, and tells the host.
+void finishWriting(DownloadStarting *event) {
+  const bool fails = takeNext(writeAnswers) == L"fail";
+  event->state =
+      fails ? COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED : COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
+  if (fails)
+    event->reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_NO_SPACE;
+  for (ICoreWebView2StateChangedEventHandler *handler : event->stateHandlers) {
+    handler->lpVtbl->Invoke(handler, &event->operation.object, nullptr);
+    handler->lpVtbl->Release(handler);
+  }
+  log(std::string("StateChanged ") + (fails ? "interrupted no-space" : "completed"));
+}
+
+void downloadAnswered(DownloadStarting *event) {
+  log("DownloadStarting " + utf8(event->uri) + " deferred=" + std::to_string(event->deferred) +
+      " cancel=" + std::to_string(event->cancel) + " handled=" + std::to_string(event->handled) +
+      " path=" + utf8(event->path));
+  if (event != downloading)
+    return;
+  downloading = nullptr;
+  // The host still lets go of its references after this call: gone only after that.
+  callLater([event] {
+    if (event->handled)
+      finishWriting(event);
+    delete event;
+    raiseNextDownload();
+  });
+}
+
+// Raises DownloadStarting for the next URI, as the engine does when the page starts a
+// download; the next one follows the host's answer.
+void raiseNextDownload() {
+  if (downloadsLeft.empty() || downloading != nullptr)
+    return;
+  auto *const event = new DownloadStarting{};
+  event->args = {{&downloadArgsVtbl}, event};
+  event->operation = {{&operationVtbl}, event};
+  event->deferral = {{&deferralVtbl}, event};
+  event->uri = takeNext(downloadsLeft);
+  event->path = L"C:\\users\\Public\\Downloads\\" + takeNext(downloadNames);
+  downloading = event;
+  for (ICoreWebView2DownloadStartingEventHandler *handler : downloadHandlers)
+    handler->lpVtbl->Invoke(handler, downloadSender, &event->args.object);
+  if (!event->deferred)
+    downloadAnswered(event);
+  else
+    SetTimer(nullptr, 0, 100, &answerSaveDialog);
+}
+
+void startDownloads(ICoreWebView2 *sender) {
+  downloadSender = sender;
+  downloadsLeft = queueOf(L"TALLIMORE_STANDIN_DOWNLOADS", L' ');
+  downloadNames = queueOf(L"TALLIMORE_STANDIN_DOWNLOAD_NAMES", L'|');
+  saveAnswers = queueOf(L"TALLIMORE_STANDIN_SAVE", L' ');
+  writeAnswers = queueOf(L"TALLIMORE_STANDIN_WRITE", L' ');
+  raiseNextDownload();
+}
+
 ICoreWebView2_19Vtbl webViewTable() {
   auto table = catchAllTable<ICoreWebView2_19Vtbl, webViewName>();
   setUnknown<webViewName, IID_ICoreWebView2>(table);
@@ -509,7 +793,8 @@ ICoreWebView2_19Vtbl webViewTable() {
     return answer<webViewName>(
         self, iid, object,
         IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2) ||
-            (IsEqualIID(iid, IID_ICoreWebView2_19) && mode() != "old-runtime"));
+            ((IsEqualIID(iid, IID_ICoreWebView2_19) || IsEqualIID(iid, IID_ICoreWebView2_4)) &&
+             mode() != "old-runtime"));
   };
   table.put_MemoryUsageTargetLevel = [](ICoreWebView2_19 *,
                                         COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL level) -> HRESULT {
@@ -547,6 +832,7 @@ ICoreWebView2_19Vtbl webViewTable() {
       navigationStarting(sender, page);
       for (const std::wstring &foreign : foreignUrls())
         navigationStarting(sender, foreign);
+      startDownloads(sender);
       for (const std::wstring &key :
            split(environmentValue(L"TALLIMORE_STANDIN_KEYS"), L' ', false))
         keyPressed(controllerObject(), key);
@@ -558,6 +844,15 @@ ICoreWebView2_19Vtbl webViewTable() {
       shrink();
       switchScheme();
     });
+    return S_OK;
+  };
+  table.add_DownloadStarting = [](ICoreWebView2_19 *,
+                                  ICoreWebView2DownloadStartingEventHandler *handler,
+                                  EventRegistrationToken *token) -> HRESULT {
+    log("add_DownloadStarting");
+    handler->lpVtbl->AddRef(handler);
+    downloadHandlers.push_back(handler);
+    token->value = static_cast<INT64>(downloadHandlers.size());
     return S_OK;
   };
   table.add_NavigationStarting = [](ICoreWebView2_19 *,
@@ -636,6 +931,7 @@ ICoreWebView2Controller4Vtbl controllerTable() {
     navigationHandlers.clear();
     keyHandlers.clear();
     failureHandlers.clear();
+    downloadHandlers.clear();
     return S_OK;
   };
   table.get_CoreWebView2 = [](ICoreWebView2Controller4 *, ICoreWebView2 **out) -> HRESULT {

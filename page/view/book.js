@@ -1,0 +1,285 @@
+// Past bills: Keep this bill, the list of kept bills with Open and Delete and their undo,
+// and the card's per-day comparison with them.
+
+// The kept bills, read after the first frame (nothing in it needs them, and a full book
+// would hold it up), or at once by whatever needs them before: null until then.
+let book = null;
+const bookNow = () => (book ??= readStoredBook());
+// What one more click or Ctrl+Z undoes in the book until the next edit: { button, undo,
+// end }, end putting the button back as it was.
+let bookUndo = null;
+// The list and chart are drawn while the section is open, and again when it opens.
+let bookStale = true;
+let chartQueued = false;
+
+// Whether storage took the bills; an empty book is stored as none at all.
+function storeBook(bills) {
+  if (bills.length > 0) return writeStored(BOOK_KEY, JSON.stringify(bills.map(storedBill)));
+  removeStored(BOOK_KEY);
+  return true;
+}
+
+function sayKept(text) {
+  setText($('keepStatus'), text);
+}
+
+// Keeps a bill; says what came of it when `say` is set. Whether it was kept.
+function keepBill(kept, say) {
+  const { book: next, replaced } = keepInBook(bookNow(), kept);
+  if (!storeBook(next)) {
+    if (say) sayKept('This bill was not kept: storage refused to hold it.');
+    return false;
+  }
+  book = next;
+  bookChanged();
+  if (say)
+    sayKept(replaced ? 'Bill kept, in place of the one kept for these periods.' : 'Bill kept.');
+  return true;
+}
+
+function keepShownBill() {
+  const entries = { replaced: {}, ...currentEntries() };
+  if (!keepable(entries)) {
+    sayKept("Type the electricity period's dates to keep this bill.");
+    return;
+  }
+  keepBill(bookBill(entries, rateValuesOf(rates), $('billed').value), true);
+}
+
+// Before the next period starts from the last entries, their bill is kept unless a bill of
+// those periods already is; the billed total goes with it while the card shows those
+// periods. Whether nothing was lost.
+function keepBeforeNextPeriod(last) {
+  const entries = { replaced: {}, ...last };
+  const key = periodsKey(entries.fields);
+  if (!keepable(entries) || bookNow().some((b) => b.key === key)) return true;
+  const billed = periodsKey(currentEntries().fields) === key ? $('billed').value : '';
+  return keepBill(bookBill(entries, rateValuesOf(rates), billed), false);
+}
+
+// The bill on screen as the book compares and charts it, from what the card drew.
+function shownInBook({ result, dates, usages }) {
+  return {
+    key: periodsKey(dates),
+    start: dayValue(dates.startE),
+    perDayCents: centsPerDay(result),
+    usages,
+    result,
+    dates,
+  };
+}
+
+// The card's comparison with the kept bills.
+function drawComparison(shown) {
+  const lines = book === null || book.length === 0 ? [] : comparisonLines(book, shown);
+  const box = $('compareOut');
+  // A line each; a keystroke mostly changes their texts, written into the lines there are.
+  if (box.children.length !== lines.length) box.replaceChildren(...lines.map(() => el('div')));
+  lines.forEach((line, i) => showText(box.children[i], line));
+}
+
+function endBookUndo() {
+  if (bookUndo === null) return;
+  const { end } = bookUndo;
+  bookUndo = null;
+  end();
+}
+
+// An edit ends the chance to undo in the book, and what Keep said no longer holds.
+function bookEdited() {
+  endBookUndo();
+  sayKept('');
+}
+
+function offerBookUndo(undo) {
+  endUndo();
+  endBookUndo();
+  bookUndo = undo;
+}
+
+function undoBook() {
+  const { undo } = bookUndo;
+  endBookUndo();
+  undo();
+}
+
+function onBookUndoKey(event) {
+  const ctrlZ = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
+  if (bookUndo === null || !ctrlZ || event.key.toLowerCase() !== 'z') return;
+  event.preventDefault();
+  undoBook();
+}
+
+function openBill(b, button) {
+  if (bookUndo?.button === button) {
+    undoBook();
+    return;
+  }
+  const before = { ...currentEntries(), billed: $('billed').value };
+  applyBookEntries(b.entries, b.billed);
+  offerBookUndo({
+    button,
+    undo: () => applyBookEntries(before, before.billed),
+    end: () => (button.textContent = 'Open'),
+  });
+  button.textContent = 'Undo open';
+}
+
+function applyBookEntries(entries, billed) {
+  $('billed').value = billed;
+  applyEntries({ replaced: {}, ...entries });
+}
+
+// Deleting leaves the row's place with an undo button in it, focused where Delete was.
+function deleteBill(b, row) {
+  const next = book.filter((x) => x !== b);
+  if (!storeBook(next)) {
+    sayKept('The bill was not deleted: storage refused the change.');
+    return;
+  }
+  book = next;
+  const undoButton = el('button', 'b', 'Undo delete');
+  undoButton.type = 'button';
+  const gone = el('li', 'kept gone');
+  gone.append(el('span', '', `Deleted: ${periodText(b)}`), undoButton);
+  row.replaceWith(gone);
+  undoButton.focus();
+  offerBookUndo({ button: undoButton, undo: () => keepBill(b, false), end: () => gone.remove() });
+  undoButton.addEventListener('click', () => {
+    if (bookUndo?.button === undoButton) undoBook();
+  });
+  bookChanged(false);
+}
+
+const periodText = (b) => `${b.entries.fields.startE} to ${b.entries.fields.endE}`;
+
+function billedText(b) {
+  if (b.check === null) return '';
+  const billed = Math.round(toNumber(b.billed) * 100);
+  const diff = billed - Math.round(b.result.total * 100);
+  if (!Number.isSafeInteger(diff)) return '';
+  const way = diff === 0 ? 'as estimated' : `${diff > 0 ? '+' : '-'}${money(Math.abs(diff) / 100)}`;
+  return `billed ${money(billed / 100)} (${way})`;
+}
+
+// A kept bill opened: its nine lines and totals as the card drew them, at its own rates,
+// and its check and split.
+function billDetail(b) {
+  const box = el('div', 'kdetail');
+  const lines = el('table', 'charges');
+  const body = el('tbody');
+  body.append(...b.result.lines.map(lineRow));
+  lines.append(body);
+  const totals = el('table', 'totals');
+  const rows = [
+    ['Subtotal (ex GST)', money(b.result.subtotal)],
+    [`GST ${percent(b.rates.gstRate)}%`, money(b.result.gst)],
+    ['Total', money(b.result.total)],
+  ].map(([name, amount]) => {
+    const tr = el('tr');
+    tr.append(el('td', '', name), el('td', 'num', amount));
+    return tr;
+  });
+  rows[2].className = 'grand';
+  const tbody = el('tbody');
+  tbody.append(...rows);
+  totals.append(tbody);
+  box.append(lines, totals);
+  if (b.check !== null) box.append(el('p', 'check', b.check.card));
+  if (b.outcome.shares) {
+    const shares = el('table', 'shares');
+    const sbody = el('tbody');
+    sbody.append(...b.outcome.shares.map(shareRow));
+    shares.append(sbody);
+    box.append(el('div', 'shares-head', 'Split by days present'), shares);
+  }
+  return box;
+}
+
+let billRows = 0; // numbers the ids that bind each row's button to its detail
+
+function billRow(b) {
+  const row = el('li', 'kept');
+  const show = el('button', 'kshow', periodText(b));
+  show.type = 'button';
+  show.setAttribute('aria-expanded', 'false');
+  const detailId = 'kept-' + ++billRows;
+  show.setAttribute('aria-controls', detailId);
+  const figures = el('span', 'kfig');
+  const days = b.result.dE === 1 ? '1 day' : `${b.result.dE} days`;
+  const perDayText = b.perDayCents === null ? '' : `, ${money(b.perDayCents / 100)} a day`;
+  const billed = billedText(b);
+  figures.append(
+    `${days}: estimate ${money(b.result.total)}${billed === '' ? '' : ', ' + billed}${perDayText}`,
+  );
+  const open = el('button', 'b', 'Open');
+  open.type = 'button';
+  open.addEventListener('click', () => openBill(b, open));
+  const remove = el('button', 'b', 'Delete');
+  remove.type = 'button';
+  remove.addEventListener('click', () => deleteBill(b, row));
+  const head = el('div', 'krow');
+  head.append(show, figures, open, remove);
+  const place = el('div');
+  place.id = detailId;
+  place.hidden = true;
+  show.addEventListener('click', () => {
+    const opening = place.hidden;
+    if (opening && place.firstChild === null) place.append(billDetail(b));
+    place.hidden = !opening;
+    show.setAttribute('aria-expanded', String(opening));
+  });
+  row.append(head, place);
+  return row;
+}
+
+function drawBook() {
+  bookStale = false;
+  $('bills').replaceChildren(...book.map(billRow));
+  drawChartNow();
+}
+
+// The section shows once a bill is kept; the list is drawn again when it changes and is in
+// view, or else when the section next opens.
+function bookChanged(redrawList = true) {
+  $('book').hidden = bookNow().length === 0;
+  placeBackupActions();
+  bookStale = true;
+  if (redrawList && $('book').open) drawBook();
+  else if ($('book').open) drawChartNow();
+  redraw();
+}
+
+function drawChartNow() {
+  drawChart(book, shownInBook(drawn));
+}
+
+// The chart follows the bill on screen in a task of its own after the edit, once for edits
+// that come together, and only while the section is open.
+function queueChart() {
+  if (chartQueued || !$('book').open) return;
+  chartQueued = true;
+  setTimeout(() => {
+    chartQueued = false;
+    drawChartNow();
+  }, 0);
+}
+
+function onBookToggle() {
+  if (!$('book').open) return;
+  if (bookStale) drawBook();
+  else drawChartNow();
+}
+
+// Past bills and the comparison come in the task after the first frame.
+function showStoredBook() {
+  if (bookNow().length > 0) bookChanged();
+}
+
+function setUpBook() {
+  $('keepBill').addEventListener('click', keepShownBill);
+  $('book').addEventListener('toggle', onBookToggle);
+  document.addEventListener('keydown', onBookUndoKey);
+  placeBackupActions();
+  requestAnimationFrame(() => setTimeout(showStoredBook, 0));
+}
