@@ -189,7 +189,11 @@ function billDetail(b) {
   if (b.outcome.shares) {
     const shares = el('table', 'shares');
     const sbody = el('tbody');
-    sbody.append(...b.outcome.shares.map(shareRow));
+    for (const share of b.outcome.shares) {
+      const row = shareRow();
+      fillShareRow(row, share);
+      sbody.append(row.tr);
+    }
     shares.append(sbody);
     box.append(el('div', 'shares-head', 'Split by days present'), shares);
   }

@@ -93,12 +93,13 @@ function drawShares(shares) {
     $('shareLines').append(row.tr);
     shareRows.push(row);
   }
-  shares.forEach((share, i) => {
-    const { person, present, amount } = shareRows[i];
-    showText(person, share.name);
-    showText(present, presentText(share));
-    showText(amount, money(share.a));
-  });
+  shares.forEach((share, i) => fillShareRow(shareRows[i], share));
+}
+
+function fillShareRow({ person, present, amount }, share) {
+  showText(person, share.name);
+  showText(present, presentText(share));
+  showText(amount, money(share.a));
 }
 
 // Draws the shares, or the reason there are none.

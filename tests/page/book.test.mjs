@@ -405,6 +405,9 @@ describe('failing storage and hostile stored bills', () => {
         12,
         'the people kept to the split limit',
       );
+      const first = page.locator('#bills .shares tr').first().locator('td');
+      assert.ok((await first.nth(0).textContent()).startsWith(markup), 'the name shown as text');
+      assert.match(await first.nth(1).textContent(), /^\$\d+\.\d\d$/);
       for (const [k, v] of Object.entries(others))
         assert.equal(await page.evaluate((key) => localStorage.getItem(key), k), v);
       assert.equal(
