@@ -144,7 +144,12 @@ function deleteBill(b, row) {
   gone.append(el('span', '', `Deleted: ${periodText(b)}`), undoButton);
   row.replaceWith(gone);
   undoButton.focus();
-  offerBookUndo({ button: undoButton, undo: () => keepBill(b, false), end: () => gone.remove() });
+  // The section stays while its last bill can be brought back, so that the undo stays in view.
+  const end = () => {
+    gone.remove();
+    if (bookNow().length === 0) $('book').hidden = true;
+  };
+  offerBookUndo({ button: undoButton, undo: () => keepBill(b, false), end });
   undoButton.addEventListener('click', () => {
     if (bookUndo?.button === undoButton) undoBook();
   });
@@ -180,6 +185,7 @@ function billDetail(b) {
     tr.append(el('td', '', name), el('td', 'num', amount));
     return tr;
   });
+  rows[1].firstChild.append(' ', el('span', 'gstfree', '(water is GST-free)'));
   rows[2].className = 'grand';
   const tbody = el('tbody');
   tbody.append(...rows);
@@ -246,7 +252,7 @@ function drawBook() {
 // The section shows once a bill is kept; the list is drawn again when it changes and is in
 // view, or else when the section next opens.
 function bookChanged(redrawList = true) {
-  $('book').hidden = bookNow().length === 0;
+  $('book').hidden = bookNow().length === 0 && bookUndo === null;
   placeBackupActions();
   bookStale = true;
   if (redrawList && $('book').open) drawBook();

@@ -273,18 +273,26 @@ describe('open, delete and undo', () => {
       await page.keyboard.press('Control+z');
       assert.equal((await storedBook(page)).length, 1);
       await page.getByRole('button', { name: 'Delete' }).click();
+      assert.equal(
+        await page.getByRole('button', { name: 'Undo delete' }).isVisible(),
+        true,
+        'the last bill deleted: its undo stays in view',
+      );
+      await page.keyboard.press('Enter');
+      assert.equal((await storedBook(page)).length, 1);
+      await page.getByRole('button', { name: 'Delete' }).click();
       await setField(page, 'elec', '301');
       assert.equal(await page.isVisible('#book'), false, 'no bill kept: the section hides');
       assert.equal(await text(page, 'compareOut'), '');
     });
   });
 
-  test('printing with Past bills open prints the list, not its buttons or chart', async () => {
+  test('printing with Past bills open prints the list and its chart, not its buttons', async () => {
     await withPage(async ({ page }) => {
       await twoKept(page);
       await page.emulateMedia({ media: 'print' });
       assert.equal(await page.isVisible('#bills'), true);
-      assert.equal(await page.isVisible('#chart'), false);
+      assert.equal(await page.isVisible('#chart svg'), true);
       assert.equal(await page.getByRole('button', { name: 'Delete' }).first().isVisible(), false);
       await page.click('#book > summary');
       assert.equal(await page.isVisible('#bills'), false, 'closed, it is not printed');

@@ -7,7 +7,7 @@
 // people, full page), house-light.png, house-dark.png and house-narrow.png (a share house
 // of four: one moved out, one moved in and a couple, full page), and book-light.png,
 // book-dark.png and book-narrow.png (Past bills with its chart and an opened bill, a meter
-// replaced, full page).
+// replaced, full page) and book-print.png (the same printed).
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { launchBrowser, openPage } from './browser.mjs';
@@ -128,6 +128,15 @@ try {
     ['book-light', { viewport: WINDOW, colorScheme: 'light' }, book, true],
     ['book-dark', { viewport: WINDOW, colorScheme: 'dark' }, book, true],
     ['book-narrow', { viewport: { width: 360, height: 860 } }, book, true],
+    [
+      'book-print',
+      { viewport: { width: 794, height: 1123 } },
+      async (page) => {
+        await book(page);
+        await page.emulateMedia({ media: 'print' });
+      },
+      true,
+    ],
   ];
   for (const [name, contextOptions, prepare, fullPage] of shots) {
     const { context, page } = await openPage(browser, { context: contextOptions });
