@@ -557,6 +557,7 @@ void Win32WebView::controllerCreated(HRESULT result, ICoreWebView2Controller *co
     return engineFailed(code);
   }
   controller_.keep(controller);
+  viewRetried_ = false; // an engine started again later gets its own second try
   ComRef<ICoreWebView2Settings> settings;
   HRESULT set = controller->get_CoreWebView2(webView_.put());
   if (SUCCEEDED(set) && webView_)
