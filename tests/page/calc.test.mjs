@@ -207,6 +207,20 @@ describe('badges, fields and drawing', () => {
       });
     });
   }
+
+  test('a date typed after a click on the field lands as typed, as eight digits or with slashes', async () => {
+    await withPage(async ({ page }) => {
+      for (const [typed, value, days] of [
+        ['11302026', '2026-11-30', '66 days'],
+        ['12/01/2026', '2026-12-01', '67 days'],
+      ]) {
+        await page.click('#endE', { position: { x: 14, y: 10 } });
+        await page.keyboard.type(typed);
+        assert.equal(await page.inputValue('#endE'), value, typed);
+        assert.equal((await readCard(page)).daysE, days, typed);
+      }
+    });
+  });
 });
 
 describe('garbage in the fields', () => {
