@@ -1,7 +1,7 @@
 // The bill from numbers alone: the table of cases, each line's period and the breakdown text.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { SHIPPED_AMOUNTS } from '../page/card.mjs';
+import { SHIPPED_AMOUNTS } from '../support/shipped.mjs';
 import { loadModel } from './load.mjs';
 
 const { DEFAULT_RATES, bill, money } = loadModel();

@@ -5,7 +5,7 @@ import { until } from '../support/until.mjs';
 import { ROOT } from './browser.mjs';
 
 // The invoice's rate keys in the editor's order, and the nine charge amounts of the
-// page as shipped (its own dates and usages, invoice rates).
+// page as shipped.
 export const RATE_KEYS = [
   'elec',
   'elecSvc',
@@ -18,17 +18,7 @@ export const RATE_KEYS = [
   'svcFee',
   'gstRate',
 ];
-export const SHIPPED_AMOUNTS = [
-  '$33.50',
-  '$29.37',
-  '$18.51',
-  '$0.00',
-  '$0.00',
-  '$0.00',
-  '$8.00',
-  '$0.00',
-  '$12.54',
-];
+export { SHIPPED_AMOUNTS } from '../support/shipped.mjs';
 
 // The fields of the two billing periods, and the nine usage fields (usages, then each
 // meter's previous and current readings).
