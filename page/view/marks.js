@@ -112,7 +112,9 @@ function drawMeterMarks(key, days) {
     const meanings = entry ? entryMeanings(entry, part.kind) : [];
     const mends = mendsOf(part.field, meanings);
     drawNote(part.mark, 'mark', marks[i], part.make, mends);
-    const label = `${part.label} ${toNumber(entry?.text ?? '')}${part.unit}`;
+    // What the bill uses, or where the engine could read nothing, what was typed.
+    const shown = entry?.bad ? (entry.typed ?? entry.text) : toNumber(entry?.text ?? '');
+    const label = `${part.label} ${shown}${part.unit}`;
     noteDoubt(part.field.id, mends.length > 0 ? { field: part.field, label, mends: [] } : null);
   });
 }

@@ -104,8 +104,12 @@ async function usageMarks(home) {
       await app.evaluate("return document.getElementById('elec').getAttribute('aria-invalid')"),
       'true',
     );
-    // Both engines offer what it could mean, and one click mends it.
+    // Both engines offer what it could mean, say so beside the total, and one click mends it.
     assert.equal(await app.evaluate(mendsOf('elec-mark')), 'Use 203.5|Use 2035');
+    assert.equal(
+      await app.evaluate("return document.getElementById('doubtOut').textContent"),
+      `Includes a doubtful entry: Electricity ${bad ? '203,5' : value} kWh`,
+    );
     await e2e.click(home.env, await e2e.centreOf(app, home.env, id, '#elec-mark .mend'));
     await e2e.untilAnswer(app, 'electricity at 203.5 kWh', amountOf(1), (a) => a === '$33.58');
     assert.equal(await app.evaluate(markOf('elec-mark')), null);
