@@ -157,15 +157,16 @@ async function storedItems() {
  * reload, reads from that store, or shares the page's copy where it shares its process.
  */
 export async function reloadWhenStored(page) {
-  const items = await page.evaluate(storedItems);
   const other = await page.context().newPage();
   try {
     // "#reader" tells the tests' init scripts that put items into storage at a first start
     // that this page only reads.
     await other.goto(page.url() + '#reader');
+    // The page's own items are read again each time: a write it queued after the last edit
+    // may come after the first look.
     await until(
       'the stored items read from another page',
-      async () => (await other.evaluate(storedItems)) === items,
+      async () => (await other.evaluate(storedItems)) === (await page.evaluate(storedItems)),
     );
     await page.reload();
   } finally {
