@@ -5,6 +5,7 @@
 
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -14,13 +15,21 @@
 namespace tallimore {
 namespace {
 
+mode_t currentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
 // What the dialogs of one view need; lives as long as its engine's context.
 struct FileDialogs {
   GtkWindow *window; // cleared when the window goes
   const std::string *pageUrl;
+  const mode_t fileMode; // what a new file of this process gets: mkstemp's is private
   bool saveDialogOpen = false;
 
-  FileDialogs(GtkWindow *owner, const std::string *url) : window(owner), pageUrl(url) {
+  FileDialogs(GtkWindow *owner, const std::string *url)
+      : window(owner), pageUrl(url), fileMode(0666 & ~currentUmask()) {
     g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer *>(&window));
   }
   ~FileDialogs() {
@@ -50,7 +59,8 @@ void sayNotSaved(FileDialogs *dialogs, const std::string &path) {
 void onFailed(WebKitDownload *, GError *error, gpointer data) {
   auto *save = static_cast<Save *>(data);
   save->failed = true;
-  if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+  if (!save->path.empty() &&
+      !g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
     sayNotSaved(save->dialogs, save->path);
 }
 
@@ -59,9 +69,12 @@ void onFinished(WebKitDownload *download, gpointer data) {
   auto *save = static_cast<Save *>(data);
   g_signal_handlers_disconnect_by_data(download, save);
   if (!save->partPath.empty()) {
-    if (!save->failed && g_rename(save->partPath.c_str(), save->path.c_str()) != 0)
+    const bool replaced =
+        !save->failed && g_rename(save->partPath.c_str(), save->path.c_str()) == 0;
+    if (!replaced)
+      g_unlink(save->partPath.c_str());
+    if (!replaced && !save->failed)
       sayNotSaved(save->dialogs, save->path);
-    g_unlink(save->partPath.c_str()); // gone already where it replaced the chosen file
   }
   delete save;
 }
@@ -82,9 +95,10 @@ void onSaveAnswered(GtkNativeDialog *dialog, int response, gpointer data) {
     std::string pattern = partFilePattern(save->path);
     const int fd = g_mkstemp(pattern.data());
     if (fd < 0) {
-      webkit_download_cancel(download);
       sayNotSaved(save->dialogs, save->path);
+      webkit_download_cancel(download); // may end `save`
     } else {
+      fchmod(fd, save->dialogs->fileMode);
       close(fd);
       save->partPath = pattern;
       // The engine replaces the empty new file, never the chosen one.

@@ -76,6 +76,9 @@ describe("the page's files through the desktop's dialogs", () => {
       await e2e.clickOn(app, home.env, id, '#keepBill');
       await e2e.untilPage(app, 'the quarter stored', e2e.storedCount, 1);
       await e2e.clickOn(app, home.env, id, '#book > summary');
+      // The list is drawn once the section has opened, moving the buttons below it.
+      const listed = "return document.querySelectorAll('#bills > li').length";
+      await e2e.untilPage(app, 'the list drawn', listed, 1);
 
       // Cancelled: the dialog goes and nothing is written (the next save's file is the
       // only one that appears).
