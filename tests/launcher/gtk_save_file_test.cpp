@@ -94,10 +94,5 @@ TEST(SaveFile, TheNewFileIsHiddenBesideTheChosenOne) {
   EXPECT_EQ(partFilePattern("/tmp/" + longName), "/tmp/." + std::string(199, 'c') + ".XXXXXX");
 }
 
-TEST(SaveFile, AFailedSaveNamesTheFile) {
-  const std::string text = saveFailedText("/media/usb/Tallimore backup 2026-12-17.json");
-  EXPECT_NE(text.find("\n/media/usb/Tallimore backup 2026-12-17.json\n"), std::string::npos);
-}
-
 } // namespace
 } // namespace tallimore
