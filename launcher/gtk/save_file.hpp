@@ -57,8 +57,9 @@ inline const std::string defaultSaveName = std::string(app_info::name) + " file"
 inline constexpr std::size_t longestSaveName = 200;
 
 // Whether the engine's download of `uri` is one of the page's own files: a blob that the
-// page at `pageUrl` made (WebKitGTK writes a file page's origin as "file://", other
-// engines as "null"), or a data: URI. Anything else would fetch a file from elsewhere.
+// page at `pageUrl` made (WebKitGTK writes a file page's origin as "null"; the file URL's
+// own origin, "file://", is taken too), or a data: URI. Anything else would fetch a file
+// from elsewhere.
 inline bool isOwnDownload(std::string_view uri, std::string_view pageUrl) {
   using namespace save_file;
   if (pageUrl.empty())
