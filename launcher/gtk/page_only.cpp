@@ -1,9 +1,12 @@
 #include "page_only.hpp"
 
 #include "own_page.hpp"
+#include "save_file.hpp"
 #include "view_hooks.hpp"
 
 #include <webkit2/webkit2.h>
+
+#include <string_view>
 
 namespace tallimore {
 namespace {
@@ -16,11 +19,19 @@ gboolean onPolicyDecision(WebKitWebView *, WebKitPolicyDecision *decision,
   WebKitNavigationAction *action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      isOwnPage(uri ? uri : "", *static_cast<const std::string *>(pageUrl)))
-    return FALSE;
+  const std::string_view target = uri ? uri : "";
+  const std::string &page = *static_cast<const std::string *>(pageUrl);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (isOwnPage(target, page))
+      return FALSE;
+    // The page's own files (a link to a blob it made) are saved, never shown in its place.
+    if (isOwnDownload(target, page)) {
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    }
+  }
   webkit_policy_decision_ignore(decision);
-  hooks::navigationRefused(uri ? uri : "");
+  hooks::navigationRefused(target.data());
   return TRUE;
 }
 

@@ -10,7 +10,8 @@ namespace tallimore {
 
 // From now on `view` goes only to the page at `*pageUrl` (see isOwnPage; read at each
 // navigation, so it may be set later), opens no other window and takes no dropped files
-// or links. `pageUrl` outlives the view.
+// or links; a link to one of the page's own files (see isOwnDownload) is downloaded
+// rather than shown. `pageUrl` outlives the view.
 void keepToOwnPage(WebKitWebView *view, const std::string *pageUrl);
 
 // The engine's context menu (with its Reload and Inspect items) is never shown.

@@ -1,6 +1,7 @@
 #include "printing.hpp"
 
 #include "print_file.hpp"
+#include "save_file.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -11,11 +12,10 @@ namespace tallimore {
 namespace {
 
 void suggestPrintFile(GtkPrintSettings *settings) {
-  const char *documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
   GDateTime *now = g_date_time_new_now_local();
-  const std::string path =
-      printFilePath(documents ? documents : g_get_home_dir(), g_date_time_get_year(now),
-                    g_date_time_get_month(now), g_date_time_get_day_of_month(now));
+  const std::string path = printFilePath(
+      documentsFolder(g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS), g_get_home_dir()),
+      g_date_time_get_year(now), g_date_time_get_month(now), g_date_time_get_day_of_month(now));
   g_date_time_unref(now);
   if (char *uri = g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);

@@ -3,6 +3,7 @@
 #include "app_info.hpp"
 #include "close_barrier.hpp"
 #include "crash_reload.hpp"
+#include "downloads.hpp"
 #include "first_size.hpp"
 #include "focus.hpp"
 #include "icons.hpp"
@@ -96,6 +97,7 @@ public:
     if (!settings.debug)
       refuseContextMenu(view_);
     keepToOwnPage(view_, &pageUrl_);
+    useDesktopFileDialogs(view_, window_, &pageUrl_);
 
     gtk_window_set_title(window_, settings.title.c_str());
     const Size first = firstSize({settings.width, settings.height}, minimum_);

@@ -7,21 +7,10 @@ import { describe, it } from 'node:test';
 import * as e2e from './lib.mjs';
 import { pdfText } from './pdf-text.mjs';
 
-const set =
-  "const set = (id, v) => { const f = document.getElementById(id); f.value = v; f.dispatchEvent(new Event('input', { bubbles: true })); }; ";
-const quarter = (startE, endE, kwh) =>
-  set +
-  `set('startE', '${startE}'); set('endE', '${endE}'); set('startG', '${startE}'); set('endG', '${endE}'); ` +
-  `set('elec', '${kwh}'); return true`;
 // The rows of Past bills once it is shown (read after the first frame), or null before.
 const rows =
   "return document.getElementById('book').hidden ? null : " +
   "[...document.querySelectorAll('#bills .kshow')].map((b) => b.textContent)";
-const storedCount = "return JSON.parse(localStorage.getItem('ostrelle-bills') ?? '[]').length";
-
-async function clickOn(app, env, id, selector) {
-  await e2e.click(env, await e2e.centreOf(app, env, id, selector));
-}
 
 async function untilRows(app, want, what) {
   await e2e.until(
@@ -33,7 +22,7 @@ async function untilRows(app, want, what) {
 
 // Opens Past bills by a click; the list is drawn once the section has opened.
 async function openBook(app, env, id, count) {
-  await clickOn(app, env, id, '#book > summary');
+  await e2e.clickOn(app, env, id, '#book > summary');
   await e2e.untilPage(
     app,
     'the list drawn',
@@ -49,9 +38,9 @@ describe('past bills across restarts', () => {
     const { home } = shared;
     await e2e.withProgram(home, async (app, id) => {
       assert.equal(await app.evaluate(rows), null, 'nothing kept: no Past bills');
-      assert.equal(await app.evaluate(quarter('2026-07-01', '2026-10-01', '610')), true);
-      await clickOn(app, home.env, id, '#keepBill');
-      await e2e.untilPage(app, 'the first quarter stored', storedCount, 1);
+      assert.equal(await app.evaluate(e2e.quarter('2026-07-01', '2026-10-01', '610')), true);
+      await e2e.clickOn(app, home.env, id, '#keepBill');
+      await e2e.untilPage(app, 'the first quarter stored', e2e.storedCount, 1);
       await e2e.closeWindow(home.env, id);
       assert.equal((await app.exit()).code, 0);
     });
@@ -60,14 +49,14 @@ describe('past bills across restarts', () => {
       await untilRows(app, [], 'Past bills shown after the restart');
       await openBook(app, home.env, id, 1);
       await untilRows(app, ['2026-07-01 to 2026-10-01'], 'the first quarter listed');
-      assert.equal(await app.evaluate(quarter('2026-10-01', '2027-01-01', '700')), true);
+      assert.equal(await app.evaluate(e2e.quarter('2026-10-01', '2027-01-01', '700')), true);
       const line = "return document.getElementById('compareOut').textContent";
       assert.match(
         await app.evaluate(line),
         /^Per day: \$\d+\.\d\d more than the last bill \(\+\d+ %\)$/,
       );
-      await clickOn(app, home.env, id, '#keepBill');
-      await e2e.untilPage(app, 'the second quarter stored', storedCount, 2);
+      await e2e.clickOn(app, home.env, id, '#keepBill');
+      await e2e.untilPage(app, 'the second quarter stored', e2e.storedCount, 2);
       await e2e.closeWindow(home.env, id);
       assert.equal((await app.exit()).code, 0);
     });
@@ -80,7 +69,7 @@ describe('past bills across restarts', () => {
         ['2026-10-01 to 2027-01-01', '2026-07-01 to 2026-10-01'],
         'both quarters, newest first',
       );
-      await clickOn(app, home.env, id, '#bills > li:nth-child(2) .b');
+      await e2e.clickOn(app, home.env, id, '#bills > li:nth-child(2) .b');
       const fields =
         "return ['startE', 'elec'].map((f) => document.getElementById(f).value).join(' ')";
       await e2e.untilPage(app, 'the first quarter reopened', fields, '2026-07-01 610');

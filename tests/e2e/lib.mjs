@@ -41,7 +41,10 @@ export { expectRefusal } from './refusal.mjs';
 export {
   ELEC,
   centreOf,
+  clickOn,
   electricityRate,
+  quarter,
+  storedCount,
   storedRates,
   fingerprint,
   typeElectricityRate,

@@ -7,6 +7,16 @@ export const ELEC = '#rates input[data-k="elec"]';
 export const electricityRate = `return document.querySelector('${ELEC}').value`;
 // The rates as the page has stored them (a JSON text, or null).
 export const storedRates = "return localStorage.getItem('ostrelle-rates')";
+// How many bills the page has kept in storage.
+export const storedCount =
+  "return JSON.parse(localStorage.getItem('ostrelle-bills') ?? '[]').length";
+
+// A script that types a quarter's dates (electricity and gas alike) and its electricity
+// usage into the fields, as input events.
+export const quarter = (startE, endE, kwh) =>
+  "const set = (id, v) => { const f = document.getElementById(id); f.value = v; f.dispatchEvent(new Event('input', { bubbles: true })); }; " +
+  `set('startE', '${startE}'); set('endE', '${endE}'); set('startG', '${startE}'); set('endG', '${endE}'); ` +
+  `set('elec', '${kwh}'); return true`;
 
 // The same fingerprint as the probe's "page" line (FNV-1a, 64 bits, hex).
 export function fingerprint(bytes) {
@@ -24,6 +34,11 @@ export async function centreOf(app, env, windowId, selector) {
   );
   const g = await geometry(env, windowId);
   return [Math.round(g.x + r[0]), Math.round(g.y + r[1])];
+}
+
+// Clicks the centre of the element that `selector` finds, as the user would.
+export async function clickOn(app, env, windowId, selector) {
+  await click(env, await centreOf(app, env, windowId, selector));
 }
 
 // Waits until the page's script `read` (a function body) gives an answer that `ok`

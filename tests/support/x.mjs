@@ -97,9 +97,15 @@ export async function closeWindow(env, id) {
 }
 
 export async function click(env, [x, y], button = 1) {
+  // --sync waits for the pointer to move, which takes xdotool's whole wait (seconds)
+  // where the pointer is already there: a second click on the same button.
+  const at = /X=(-?\d+)\s+Y=(-?\d+)/.exec(
+    await tool('xdotool', ['getmouselocation', '--shell'], env),
+  );
+  const there = at !== null && Number(at[1]) === x && Number(at[2]) === y;
   await tool(
     'xdotool',
-    ['mousemove', '--sync', String(x), String(y), 'click', String(button)],
+    ['mousemove', ...(there ? [] : ['--sync']), String(x), String(y), 'click', String(button)],
     env,
   );
 }
