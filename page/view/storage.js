@@ -7,9 +7,8 @@ const ENTRIES_KEY = 'ostrelle-entries';
 // The kept bills, under a key of their own as well.
 const BOOK_KEY = 'ostrelle-bills';
 
-// The text this page last wrote under each key, so that an edit that leaves what is stored
-// as it was (0.2 made 0.20) writes nothing; no text whenever storage may hold another.
-const writtenTexts = new Map();
+// Whether the last refused write was refused as over the storage's quota.
+let storageFull = false;
 
 function readStored(key) {
   try {
@@ -20,22 +19,47 @@ function readStored(key) {
   }
 }
 
-// Whether the text is stored under the key.
-function writeStored(key, text) {
-  if (writtenTexts.get(key) === text) return true;
-  writtenTexts.delete(key);
+// The text stored under the key, or null.
+function readStoredText(key) {
   try {
+    return window.localStorage.getItem(key);
+  } catch (e) {
+    return null;
+  }
+}
+
+// Whether the text is stored under the key. An edit that leaves what is stored as it was
+// (0.2 made 0.20) writes nothing; the test is against what storage holds, not what this
+// page last wrote, since storage may have lost that (its process ended before the write
+// reached the disk).
+function writeStored(key, text) {
+  try {
+    if (window.localStorage.getItem(key) === text) return true;
     window.localStorage.setItem(key, text);
-    writtenTexts.set(key, text);
     return true;
   } catch (e) {
-    // Kept on the page for this visit only.
+    // Kept on the page for this visit only; the page says so, not the error.
+    storageFull = e instanceof DOMException && e.name === 'QuotaExceededError';
     return false;
   }
 }
 
+// Writes the text even where storage seems to hold it already: an engine drops a write of
+// the text its own copy holds, and that copy may be one its storage process lost. A blank
+// after the JSON, which reads the same, makes it a write the engine passes on.
+function rewriteStored(key, text) {
+  writeStored(key, readStoredText(key) === text ? text + ' ' : text);
+}
+
+// Why the last write was refused, for a message: a full storage, else `other`.
+const refusal = (other) => (storageFull ? "the program's storage is full" : other);
+
+// Says under `id` that a write was refused, once, and clears the saying once one is taken.
+function sayIfNotSaved(id, saved) {
+  setText($(id), saved ? '' : `Not saved: ${refusal("the program's storage refused it")}.`);
+}
+
 function removeStored(key) {
-  writtenTexts.delete(key);
   try {
     window.localStorage.removeItem(key);
   } catch (e) {
@@ -44,5 +68,5 @@ function removeStored(key) {
 }
 
 const loadRates = () => ratesFrom(readStored(RATES_KEY));
-const readStoredEntries = () => cleanBookEntries(readStored(ENTRIES_KEY));
+const readStoredEntries = () => cleanLastEntries(readStored(ENTRIES_KEY));
 const readStoredBook = () => cleanBook(readStored(BOOK_KEY));
