@@ -337,7 +337,7 @@ describe('start next period keeps the bill it leaves', () => {
         assert.equal(await page.inputValue('#startE'), '2026-09-25');
         assert.equal(
           await text(page, 'keepStatus'),
-          'The next period was not started: the last bill could not be kept, as storage refused it.',
+          "The next period was not started: the last bill could not be kept, as the program's storage is full.",
         );
       },
     );
@@ -345,14 +345,13 @@ describe('start next period keeps the bill it leaves', () => {
 });
 
 describe('failing storage and hostile stored bills', () => {
-  for (const [what, initScript] of STORAGE_FAILURES) {
+  // Why each failure refuses: storage over its quota is named as full.
+  const WHY = ['storage refused to hold it', "the program's storage is full"];
+  for (const [i, [what, initScript]] of STORAGE_FAILURES.entries()) {
     test(`${what}: Keep says the bill was not kept`, async () => {
       await withPage({ initScript }, async ({ page }) => {
         await page.click('#keepBill');
-        assert.equal(
-          await text(page, 'keepStatus'),
-          'This bill was not kept: storage refused to hold it.',
-        );
+        assert.equal(await text(page, 'keepStatus'), `This bill was not kept: ${WHY[i]}.`);
         assert.equal(await page.isVisible('#book'), false);
       });
     });
