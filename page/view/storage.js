@@ -45,10 +45,12 @@ function writeStored(key, text) {
 }
 
 // Writes the text even where storage seems to hold it already: an engine drops a write of
-// the text its own copy holds, and that copy may be one its storage process lost. A blank
-// after the JSON, which reads the same, makes it a write the engine passes on.
+// the text its own copy holds, and that copy may be one its storage process lost. The text
+// with a blank after it (which reads the same), then the text itself, each differ from what
+// the copy holds, so both are passed on, and the text is what stays.
 function rewriteStored(key, text) {
-  writeStored(key, readStoredText(key) === text ? text + ' ' : text);
+  writeStored(key, text + ' ');
+  writeStored(key, text);
 }
 
 // Why the last write was refused, for a message: a full storage, else `other`.
