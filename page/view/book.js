@@ -115,11 +115,11 @@ function openBill(b, button) {
     undoBook();
     return;
   }
-  const before = { ...currentEntries(), billed: $('billed').value };
+  const before = entriesBeforeAction();
   applyBookEntries(b.entries, b.billed);
   offerBookUndo({
     button,
-    undo: () => applyBookEntries(before, before.billed),
+    undo: () => putBackEntriesBefore(before),
     end: () => (button.textContent = 'Open'),
   });
   button.textContent = 'Undo open';

@@ -10,8 +10,7 @@ let sampleEntriesText = ''; // the entries the page starts with, which are never
 // Whether the fields hold the user's entries: once they do, every edit is stored, even one
 // that brings back the sample's texts.
 let ownEntries = false;
-// { entries, own, storedText, button } until the next edit: what the fields held, whether
-// they were the user's, and what storage held before the action.
+// { before, button } until the next edit, `before` as entriesBeforeAction gives it.
 let pendingUndo = null;
 let saveQueued = false;
 // Set while the fields are given entries that storage already holds (an undo, a reload):
@@ -100,24 +99,34 @@ function onEntryAction(event) {
     );
     return;
   }
-  // An edit whose write is still queued is stored first: the undo puts back what storage held.
-  if (saveQueued) saveEntries();
-  const before = { ...currentEntries(), billed: $('billed').value };
-  const undo = { entries: before, own: ownEntries, storedText: readStoredText(ENTRIES_KEY) };
+  const before = entriesBeforeAction();
   applyEntries(next ? nextPeriodEntries(lastEntries) : lastEntries);
-  pendingUndo = { ...undo, button };
+  pendingUndo = { before, button };
   button.textContent = UNDO_CAPTIONS[button.id];
 }
 
-// The fields get back what they held and storage what it held: the sample the page started
-// with is never stored in place of the last entries.
-function undoEntryAction() {
-  const { entries, own, storedText } = pendingUndo;
+// What the fields and storage hold before an action that replaces the entries (a restore,
+// a next period, a past bill opened), for its undo. An edit whose write is still queued is
+// stored first.
+function entriesBeforeAction() {
+  if (saveQueued) saveEntries();
+  return {
+    entries: { ...currentEntries(), billed: $('billed').value },
+    own: ownEntries,
+    storedText: readStoredText(ENTRIES_KEY),
+  };
+}
+
+// An action undone: the fields get back what they held and storage what it held, so that
+// the sample the page started with is never stored in place of the last entries.
+function putBackEntriesBefore({ entries, own, storedText }) {
   putBackEntries(entries);
   saveQueued = false;
   ownEntries = own;
   if (storedText !== null) sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, storedText));
 }
+
+const undoEntryAction = () => putBackEntriesBefore(pendingUndo.before);
 
 function onUndoKey(event) {
   const ctrlZ = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;

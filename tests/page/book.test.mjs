@@ -3,6 +3,7 @@
 // it leaves, a meter replaced, failing storage, hostile stored bills, keyboard and axe.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
+import { until } from '../support/until.mjs';
 import { pageSuite } from './browser.mjs';
 import {
   STORAGE_FAILURES,
@@ -248,6 +249,25 @@ describe('open, delete and undo', () => {
       assert.equal(await open.textContent(), 'Open');
       await page.keyboard.press('Control+z');
       assert.equal((await fieldValues(page))[0], '2026-09-25');
+    });
+  });
+
+  test('a bill opened at a start and undone leaves the last entries stored, not the sample', async () => {
+    await withPage(async ({ page }) => {
+      const storedElec = () =>
+        page.evaluate(() => JSON.parse(localStorage.getItem('ostrelle-entries')).fields.elec);
+      await setField(page, 'elec', '4321');
+      await page.click('#keepBill');
+      await setField(page, 'elec', '999');
+      await until('the last entries stored', async () => (await storedElec()) === '999');
+      await reloadWhenStored(page);
+      await openBook(page);
+      const open = page.getByRole('button', { name: 'Open', exact: true });
+      await open.click();
+      await page.getByRole('button', { name: 'Undo open' }).click();
+      assert.equal(await page.inputValue('#elec'), '203');
+      await page.waitForFunction('!saveQueued');
+      assert.equal(await storedElec(), '999');
     });
   });
 
