@@ -28,7 +28,8 @@ function currentEntries() {
 }
 
 // The entries as stored: the fields, modes and people, and the billed total with them.
-const storedEntriesText = () => JSON.stringify({ ...currentEntries(), billed: $('billed').value });
+const entriesNow = () => ({ ...currentEntries(), billed: $('billed').value });
+const storedEntriesText = () => JSON.stringify(entriesNow());
 
 function saveEntries() {
   saveQueued = false;
@@ -50,8 +51,7 @@ function queueSaveEntries() {
 }
 
 // Reading modes are switched through their own buttons, before the fields are written:
-// turning a meter off keeps its usage field as it is. Entries without a billed total (a
-// kept bill's, which holds its own) leave the field as it is.
+// turning a meter off keeps its usage field as it is.
 function applyEntries(entries) {
   for (const key of METER_KEYS) {
     if ($('m-' + key).classList.contains('reading-mode') !== entries.reading[key])
@@ -59,7 +59,7 @@ function applyEntries(entries) {
   }
   applyReplaced(entries.replaced ?? {});
   for (const id of ENTRY_FIELDS) $(id).value = entries.fields[id];
-  if (entries.billed !== undefined) $('billed').value = entries.billed;
+  $('billed').value = entries.billed;
   setPeople(entries.people, entries.peopleLeftOut);
   calc();
 }
@@ -111,7 +111,7 @@ function onEntryAction(event) {
 function entriesBeforeAction() {
   if (saveQueued) saveEntries();
   return {
-    entries: { ...currentEntries(), billed: $('billed').value },
+    entries: entriesNow(),
     own: ownEntries,
     storedText: readStoredText(ENTRIES_KEY),
   };
