@@ -157,10 +157,8 @@ function showEntriesAfterReload() {
   putBackEntries(lastEntries);
 }
 
-// On the way out every entry and rate is written again, whatever the page believes stored:
-// storage may have lost an edit it never reported (its process ended before the write
-// reached the disk), and the page would otherwise skip a text equal to the one it wrote.
-function writeAllOnLeaving() {
-  if (ownEntries) rewriteStored(ENTRIES_KEY, storedEntriesText());
-  if (ratesSaved) rewriteStored(RATES_KEY, storableRatesText());
+// On the way out everything this page stored is written again, its last edit first.
+function storeAllOnLeaving() {
+  if (saveQueued) saveEntries();
+  writeAllAgain();
 }

@@ -14,9 +14,6 @@ let rateFields = {};
 // of a text still being typed, is in force for this visit only.
 let ratesAtFocus = {};
 
-// Whether this visit stored the rates: they are then written again on the way out.
-let ratesSaved = false;
-
 // The rates whose notes are drawn again on the next draw. The notes follow only their rate
 // and its field: an edit in the editor redraws its own rate's, start and Reset all of them.
 const staleRateNotes = new Set();
@@ -30,15 +27,10 @@ function rememberRatesAtFocus() {
 const storableRate = (k) =>
   storedRateValue(entryOf(rateFields[k]), rates[k].beyond ?? rates[k].v, ratesAtFocus[k]);
 
-function storableRatesText() {
+function saveRates() {
   const out = {};
   for (const k of Object.keys(rates)) out[k] = storableRate(k);
-  return JSON.stringify(out);
-}
-
-function saveRates() {
-  ratesSaved = true;
-  sayIfNotSaved('ratesNotSaved', writeStored(RATES_KEY, storableRatesText()));
+  sayIfNotSaved('ratesNotSaved', writeStored(RATES_KEY, JSON.stringify(out)));
 }
 
 // A number beyond what a bill can use is not priced: the invoice's rate stands in for it.
@@ -83,7 +75,6 @@ function buildRates() {
 function resetRates() {
   rates = copyDefaults();
   removeStored(RATES_KEY);
-  ratesSaved = false;
   sayIfNotSaved('ratesNotSaved', true);
   buildRates();
   calc();

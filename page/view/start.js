@@ -26,5 +26,5 @@ showEntriesAfterReload();
 redraw();
 announceNow();
 // A close asks the page first ("beforeunload"); "pagehide" covers an engine that does not.
-window.addEventListener('beforeunload', writeAllOnLeaving);
-window.addEventListener('pagehide', writeAllOnLeaving);
+window.addEventListener('beforeunload', storeAllOnLeaving);
+window.addEventListener('pagehide', storeAllOnLeaving);

@@ -10,6 +10,9 @@ const BOOK_KEY = 'ostrelle-bills';
 // Whether the last refused write was refused as over the storage's quota.
 let storageFull = false;
 
+// The text this page last stored under each key this visit, written again on the way out.
+const writtenTexts = new Map();
+
 function readStored(key) {
   try {
     const text = window.localStorage.getItem(key);
@@ -34,8 +37,8 @@ function readStoredText(key) {
 // reached the disk).
 function writeStored(key, text) {
   try {
-    if (window.localStorage.getItem(key) === text) return true;
-    window.localStorage.setItem(key, text);
+    if (window.localStorage.getItem(key) !== text) window.localStorage.setItem(key, text);
+    writtenTexts.set(key, text);
     return true;
   } catch (e) {
     // Kept on the page for this visit only; the page says so, not the error.
@@ -44,13 +47,19 @@ function writeStored(key, text) {
   }
 }
 
-// Writes the text even where storage seems to hold it already: an engine drops a write of
-// the text its own copy holds, and that copy may be one its storage process lost. The text
-// with a blank after it (which reads the same), then the text itself, each differ from what
-// the copy holds, so both are passed on, and the text is what stays.
-function rewriteStored(key, text) {
-  writeStored(key, text + ' ');
-  writeStored(key, text);
+// Writes what this page last stored again, even where storage seems to hold it already: an
+// engine drops a write of the text its own copy holds, and that copy may be one its storage
+// process lost. The text with a blank after it (which reads the same), then the text itself,
+// each differ from what the copy holds, so both are passed on, and the text is what stays.
+function writeAllAgain() {
+  for (const [key, text] of writtenTexts) {
+    try {
+      window.localStorage.setItem(key, text + ' ');
+      window.localStorage.setItem(key, text);
+    } catch (e) {
+      // Left as it was.
+    }
+  }
 }
 
 // Why the last write was refused, for a message: a full storage, else `other`.
@@ -62,6 +71,7 @@ function sayIfNotSaved(id, saved) {
 }
 
 function removeStored(key) {
+  writtenTexts.delete(key);
   try {
     window.localStorage.removeItem(key);
   } catch (e) {
