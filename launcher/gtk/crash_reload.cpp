@@ -29,7 +29,20 @@ void CrashReload::onEngineGone(WebKitWebView *view, WebKitWebProcessTerminationR
     return;
   }
   me->lastReload_ = now;
+  me->markReloads();
   webkit_web_view_reload(view);
+}
+
+// Every later load of the page is a reload after its process died (the page has no
+// navigation of its own, and the program's keys do not reload it).
+void CrashReload::markReloads() {
+  if (std::exchange(marked_, true))
+    return;
+  WebKitUserScript *mark = webkit_user_script_new(
+      "window.reloadedAfterCrash = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), mark);
+  webkit_user_script_unref(mark);
 }
 
 gboolean CrashReload::tell(gpointer self) {

@@ -1,7 +1,8 @@
 // The page's engine process died (crashed, or killed for memory): the window would stay
 // blank, so the page is loaded again. Should it die again within a few seconds of that
 // reload, reloading would only repeat: the window's owner is told, to tell the user and
-// close.
+// close. The reloaded page is told that it comes back after its process died (a start
+// shows the sample; a reload shows the user's last entries).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -31,6 +32,8 @@ private:
   static void onEngineGone(WebKitWebView *view, WebKitWebProcessTerminationReason reason,
                            gpointer self);
   static gboolean tell(gpointer self);
+  void markReloads();
+  bool marked_ = false; // the reloads' mark is added to the view's scripts
 };
 
 } // namespace tallimore

@@ -44,7 +44,7 @@ function readBackup(text) {
   return {
     backup: {
       rateValues: cleanRates(ownValue(raw, 'rates')),
-      entries: cleanBookEntries(ownValue(raw, 'entries')),
+      entries: cleanLastEntries(ownValue(raw, 'entries')),
       bills: cleanBook(ownValue(raw, 'bills')),
     },
   };

@@ -52,12 +52,21 @@ function cleanBookEntries(raw) {
   return { ...entries, replaced: cleanReplaced(raw, entries.reading) };
 }
 
-// A kept bill's rates: each stored finite number of a rate's name, else the invoice's.
+// The last entries, as stored and as a backup holds them: entries with their replacements
+// and the billed total's text (null as cleanEntries).
+function cleanLastEntries(raw) {
+  const entries = cleanBookEntries(raw);
+  if (entries === null) return null;
+  return { ...entries, billed: shortText(ownValue(raw, 'billed')) };
+}
+
+// A kept bill's rates: each stored number of a rate's name that a bill can use, else the
+// invoice's.
 function cleanRates(raw) {
   const values = {};
   for (const k of Object.keys(DEFAULT_RATES)) {
     const v = ownValue(raw, k);
-    values[k] = typeof v === 'number' && Number.isFinite(v) ? v : DEFAULT_RATES[k].v;
+    values[k] = isUsableRate(v) ? v : DEFAULT_RATES[k].v;
   }
   return values;
 }

@@ -76,13 +76,23 @@ function nextDates(start, end) {
   return [end, Number.isNaN(from) || to < from ? '' : dateText(to + (to - from))];
 }
 
+// A meter's last known reading: the current one, or when that is empty the new meter's
+// first (where it was replaced) or else the previous one, so that starting the next
+// period twice in a row still carries it.
+function lastReading(last, key) {
+  const current = last.fields[key + '-cur'];
+  if (current !== '') return current;
+  return last.replaced?.[key]?.first || last.fields[key + '-prev'];
+}
+
+// The next period's entries; its billed total is not known yet.
 function nextPeriodEntries(last) {
   const fields = { ...last.fields };
   [fields.startE, fields.endE] = nextDates(last.fields.startE, last.fields.endE);
   [fields.startG, fields.endG] = nextDates(last.fields.startG, last.fields.endG);
   for (const key of METER_KEYS) {
     if (last.reading[key]) {
-      fields[key + '-prev'] = last.fields[key + '-cur'];
+      fields[key + '-prev'] = lastReading(last, key);
       fields[key + '-cur'] = '';
     }
     fields[key] = '';
@@ -96,5 +106,11 @@ function nextPeriodEntries(last) {
     moveOut: p.moveOut,
     weight: p.weight,
   }));
-  return { fields, reading: last.reading, people, peopleLeftOut: last.peopleLeftOut };
+  return {
+    fields,
+    reading: last.reading,
+    people,
+    peopleLeftOut: last.peopleLeftOut,
+    billed: '',
+  };
 }

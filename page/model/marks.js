@@ -111,9 +111,15 @@ function scaleMark(value, invoice, unit) {
   return `Check the unit (${unit}): the invoice has ${invoice}.`;
 }
 
-// A rate: its entry, the value the bill uses, the invoice value, its unit and the value
-// that stays stored while the entry cannot be read.
+// A rate: its entry, the value the bill uses, the invoice value, its unit, the value that
+// stays stored while the entry cannot be read and, where a number beyond what a bill can use
+// was typed or stored, that number (`beyond`, else undefined) and whether it was the stored one.
 function rateMark(rate) {
+  if (rate.beyond !== undefined) {
+    const what = rate.beyondStored ? `The saved rate ${rate.beyond}` : String(rate.beyond);
+    const saved = rate.beyondStored ? '' : ` ${rate.saved} stays saved.`;
+    return `${what} is beyond what a bill can use: the invoice's ${rate.invoice} is used.${saved}`;
+  }
   if (!isReadable(rate.entry)) {
     return `${entryMark(rate.entry)} Kept for this visit only: ${rate.saved} stays saved.`;
   }

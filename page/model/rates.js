@@ -19,18 +19,35 @@ const copyDefaults = () => {
   return out;
 };
 
+// The largest rate, in size, that a bill can use. Dates count at most about 3.7 million days
+// (years 1 to 9999), so a rate of 1e9 gives lines below 1e16 dollars and, at a GST rate as
+// large, a total below 1e26: far from where a sum overflows to Infinity (about 1.8e308). A
+// rate beyond it is no price anyone is charged.
+const RATE_LIMIT = 1e9;
+
+const isUsableRate = (v) => typeof v === 'number' && Math.abs(v) <= RATE_LIMIT;
+
 // The live rates from what storage held (any value, or null): only the stored object's own
-// members named like a rate, holding a finite number, count.
+// members named like a rate, holding a number a bill can use, count. A stored number beyond
+// that is kept as `beyond` (with `beyondStored`), for the rate's mark, and the invoice's
+// rate is used.
 function ratesFrom(stored) {
   const live = copyDefaults();
   if (stored !== null && typeof stored === 'object') {
     for (const k of Object.keys(live)) {
       if (!Object.prototype.hasOwnProperty.call(stored, k)) continue;
       const v = stored[k];
-      if (typeof v === 'number' && Number.isFinite(v)) live[k].v = v;
+      if (isUsableRate(v)) live[k].v = v;
+      else if (typeof v === 'number') Object.assign(live[k], { beyond: v, beyondStored: true });
     }
   }
   return live;
 }
+
+// The value a rate's field gives storage: its own while its whole text is read and usable,
+// else the value it held when the edit began, so that no prefix of a text being typed
+// (the 0 of "0,27", the 1e30 of "1e309") ever replaces the rate.
+const storedRateValue = (entry, value, atFocus) =>
+  isReadable(entry) && isUsableRate(value) ? value : atFocus;
 
 const isEditedRate = (live, k) => !Object.is(live[k].v, DEFAULT_RATES[k].v);

@@ -27,7 +27,7 @@ function sayKept(text) {
 function keepBill(kept, say) {
   const { book: next, replaced } = keepInBook(bookNow(), kept);
   if (!storeBook(next)) {
-    if (say) sayKept('This bill was not kept: storage refused to hold it.');
+    if (say) sayKept(`This bill was not kept: ${refusal('storage refused to hold it')}.`);
     return false;
   }
   book = next;
@@ -47,13 +47,13 @@ function keepShownBill() {
 }
 
 // Before the next period starts from the last entries, their bill is kept unless a bill of
-// those periods already is; the billed total goes with it while the card shows those
-// periods. Whether nothing was lost.
+// those periods already is; the billed total goes with it: the card's while the card shows
+// those periods, else the one stored with them. Whether nothing was lost.
 function keepBeforeNextPeriod(last) {
   const entries = { replaced: {}, ...last };
   const key = periodsKey(entries.fields);
   if (!keepable(entries) || bookNow().some((b) => b.key === key)) return true;
-  const billed = periodsKey(currentEntries().fields) === key ? $('billed').value : '';
+  const billed = periodsKey(currentEntries().fields) === key ? $('billed').value : last.billed;
   return keepBill(bookBill(entries, rateValuesOf(rates), billed), false);
 }
 
@@ -115,26 +115,25 @@ function openBill(b, button) {
     undoBook();
     return;
   }
-  const before = { ...currentEntries(), billed: $('billed').value };
+  const before = entriesBeforeAction();
   applyBookEntries(b.entries, b.billed);
   offerBookUndo({
     button,
-    undo: () => applyBookEntries(before, before.billed),
+    undo: () => putBackEntriesBefore(before),
     end: () => (button.textContent = 'Open'),
   });
   button.textContent = 'Undo open';
 }
 
 function applyBookEntries(entries, billed) {
-  $('billed').value = billed;
-  applyEntries({ replaced: {}, ...entries });
+  applyEntries({ replaced: {}, ...entries, billed });
 }
 
 // Deleting leaves the row's place with an undo button in it, focused where Delete was.
 function deleteBill(b, row) {
   const next = book.filter((x) => x !== b);
   if (!storeBook(next)) {
-    sayKept('The bill was not deleted: storage refused the change.');
+    sayKept(`The bill was not deleted: ${refusal('storage refused the change')}.`);
     return;
   }
   book = next;

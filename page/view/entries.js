@@ -1,13 +1,21 @@
 // The latest entries: stored after each edit, and "Restore last entries" and "Start next
-// period" with their undo. They are not put back at start, which always shows the sample.
+// period" with their undo. A start shows the sample; a reload (the page's process ended
+// and the program loaded it again) shows the stored entries, which are the user's own.
 
 const UNDO_CAPTIONS = { restoreEntries: 'Undo restore', nextPeriod: 'Undo next period' };
 const ACTION_CAPTIONS = { restoreEntries: 'Restore last entries', nextPeriod: 'Start next period' };
 
 let lastEntries = null; // what was stored when the page started, or null
 let sampleEntriesText = ''; // the entries the page starts with, which are never stored
-let pendingUndo = null; // { entries, button } until the next edit
+// Whether the fields hold the user's entries: once they do, every edit is stored, even one
+// that brings back the sample's texts.
+let ownEntries = false;
+// { before, button } until the next edit, `before` as entriesBeforeAction gives it.
+let pendingUndo = null;
 let saveQueued = false;
+// Set while the fields are given entries that storage already holds (an undo, a reload):
+// their redraw stores nothing.
+let puttingBack = false;
 
 function currentEntries() {
   const fields = {};
@@ -19,10 +27,16 @@ function currentEntries() {
   return Object.keys(replaced).length === 0 ? entries : { ...entries, replaced };
 }
 
+// The entries as stored: the fields, modes and people, and the billed total with them.
+const entriesNow = () => ({ ...currentEntries(), billed: $('billed').value });
+const storedEntriesText = () => JSON.stringify(entriesNow());
+
 function saveEntries() {
-  const text = JSON.stringify(currentEntries());
-  if (!writtenTexts.has(ENTRIES_KEY) && text === sampleEntriesText) return;
-  writeStored(ENTRIES_KEY, text);
+  saveQueued = false;
+  const text = storedEntriesText();
+  if (!ownEntries && text === sampleEntriesText) return;
+  ownEntries = true;
+  sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, text));
 }
 
 // A write to storage costs about as much as the whole recomputation and nothing on screen
@@ -32,8 +46,7 @@ function queueSaveEntries() {
   if (saveQueued) return;
   saveQueued = true;
   setTimeout(() => {
-    saveQueued = false;
-    saveEntries();
+    if (saveQueued) saveEntries();
   }, 0);
 }
 
@@ -46,6 +59,7 @@ function applyEntries(entries) {
   }
   applyReplaced(entries.replaced ?? {});
   for (const id of ENTRY_FIELDS) $(id).value = entries.fields[id];
+  $('billed').value = entries.billed;
   setPeople(entries.people, entries.peopleLeftOut);
   calc();
 }
@@ -59,7 +73,16 @@ function endUndo() {
 // Every edit ends the chance to undo the last restore or next period, and is stored.
 function entriesEdited() {
   endUndo();
-  queueSaveEntries();
+  if (!puttingBack) queueSaveEntries();
+}
+
+function putBackEntries(entries) {
+  puttingBack = true;
+  try {
+    applyEntries(entries);
+  } finally {
+    puttingBack = false;
+  }
 }
 
 function onEntryAction(event) {
@@ -72,19 +95,38 @@ function onEntryAction(event) {
   // Starting a period never loses a bill: the one it leaves is kept first.
   if (next && !keepBeforeNextPeriod(lastEntries)) {
     sayKept(
-      'The next period was not started: the last bill could not be kept, as storage refused it.',
+      `The next period was not started: the last bill could not be kept, as ${refusal('storage refused it')}.`,
     );
     return;
   }
-  const before = currentEntries();
+  const before = entriesBeforeAction();
   applyEntries(next ? nextPeriodEntries(lastEntries) : lastEntries);
-  pendingUndo = { entries: before, button };
+  pendingUndo = { before, button };
   button.textContent = UNDO_CAPTIONS[button.id];
 }
 
-function undoEntryAction() {
-  applyEntries(pendingUndo.entries);
+// What the fields and storage hold before an action that replaces the entries (a restore,
+// a next period, a past bill opened), for its undo. An edit whose write is still queued is
+// stored first.
+function entriesBeforeAction() {
+  if (saveQueued) saveEntries();
+  return {
+    entries: entriesNow(),
+    own: ownEntries,
+    storedText: readStoredText(ENTRIES_KEY),
+  };
 }
+
+// An action undone: the fields get back what they held and storage what it held, so that
+// the sample the page started with is never stored in place of the last entries.
+function putBackEntriesBefore({ entries, own, storedText }) {
+  putBackEntries(entries);
+  saveQueued = false;
+  ownEntries = own;
+  if (storedText !== null) sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, storedText));
+}
+
+const undoEntryAction = () => putBackEntriesBefore(pendingUndo.before);
 
 function onUndoKey(event) {
   const ctrlZ = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
@@ -100,9 +142,23 @@ function offerLastEntries(entries) {
 }
 
 function setUpEntries() {
-  sampleEntriesText = JSON.stringify(currentEntries());
+  sampleEntriesText = storedEntriesText();
   lastEntries = readStoredEntries();
   $('entryActions').hidden = lastEntries === null;
   for (const id of ['restoreEntries', 'nextPeriod']) $(id).addEventListener('click', onEntryAction);
   document.addEventListener('keydown', onUndoKey);
+}
+
+// After the program loaded the page again (its process had died) the fields show the
+// stored entries at once, as the user left them.
+function showEntriesAfterReload() {
+  if (lastEntries === null || window.reloadedAfterCrash !== true) return;
+  ownEntries = true;
+  putBackEntries(lastEntries);
+}
+
+// On the way out everything this page stored is written again, its last edit first.
+function storeAllOnLeaving() {
+  if (saveQueued) saveEntries();
+  writeAllAgain();
 }

@@ -156,7 +156,9 @@ function drawRateNotes(keys) {
       value,
       invoice,
       unit: rates[k].unit,
-      saved: readableRates[k],
+      saved: ratesAtFocus[k],
+      beyond: rates[k].beyond,
+      beyondStored: rates[k].beyondStored,
     };
     drawNote(`rate-${k}-was`, 'was', wasNote(value, invoice), () => ({
       place: (note) => rateNotes(field).prepend(note),

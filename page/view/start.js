@@ -22,5 +22,9 @@ watchDateFields();
 showPrintDate();
 window.addEventListener('beforeprint', showPrintDate);
 buildRates();
+showEntriesAfterReload();
 redraw();
 announceNow();
+// A close asks the page first ("beforeunload"); "pagehide" covers an engine that does not.
+window.addEventListener('beforeunload', storeAllOnLeaving);
+window.addEventListener('pagehide', storeAllOnLeaving);

@@ -7,8 +7,10 @@ const ENTRIES_KEY = 'ostrelle-entries';
 // The kept bills, under a key of their own as well.
 const BOOK_KEY = 'ostrelle-bills';
 
-// The text this page last wrote under each key, so that an edit that leaves what is stored
-// as it was (0.2 made 0.20) writes nothing; no text whenever storage may hold another.
+// Whether the last refused write was refused as over the storage's quota.
+let storageFull = false;
+
+// The text this page last stored under each key this visit, written again on the way out.
 const writtenTexts = new Map();
 
 function readStored(key) {
@@ -20,18 +22,52 @@ function readStored(key) {
   }
 }
 
-// Whether the text is stored under the key.
-function writeStored(key, text) {
-  if (writtenTexts.get(key) === text) return true;
-  writtenTexts.delete(key);
+// The text stored under the key, or null.
+function readStoredText(key) {
   try {
-    window.localStorage.setItem(key, text);
+    return window.localStorage.getItem(key);
+  } catch (e) {
+    return null;
+  }
+}
+
+// Whether the text is stored under the key. An edit that leaves what is stored as it was
+// (0.2 made 0.20) writes nothing; the test is against what storage holds, not what this
+// page last wrote, since storage may have lost that (its process ended before the write
+// reached the disk).
+function writeStored(key, text) {
+  try {
+    if (window.localStorage.getItem(key) !== text) window.localStorage.setItem(key, text);
     writtenTexts.set(key, text);
     return true;
   } catch (e) {
-    // Kept on the page for this visit only.
+    // Kept on the page for this visit only; the page says so, not the error.
+    storageFull = e instanceof DOMException && e.name === 'QuotaExceededError';
     return false;
   }
+}
+
+// Writes what this page last stored again, even where storage seems to hold it already: an
+// engine drops a write of the text its own copy holds, and that copy may be one its storage
+// process lost. The text with a blank after it (which reads the same), then the text itself,
+// each differ from what the copy holds, so both are passed on, and the text is what stays.
+function writeAllAgain() {
+  for (const [key, text] of writtenTexts) {
+    try {
+      window.localStorage.setItem(key, text + ' ');
+      window.localStorage.setItem(key, text);
+    } catch (e) {
+      // Left as it was.
+    }
+  }
+}
+
+// Why the last write was refused, for a message: a full storage, else `other`.
+const refusal = (other) => (storageFull ? "the program's storage is full" : other);
+
+// Says under `id` that a write was refused, once, and clears the saying once one is taken.
+function sayIfNotSaved(id, saved) {
+  setText($(id), saved ? '' : `Not saved: ${refusal("the program's storage refused it")}.`);
 }
 
 function removeStored(key) {
@@ -44,5 +80,5 @@ function removeStored(key) {
 }
 
 const loadRates = () => ratesFrom(readStored(RATES_KEY));
-const readStoredEntries = () => cleanBookEntries(readStored(ENTRIES_KEY));
+const readStoredEntries = () => cleanLastEntries(readStored(ENTRIES_KEY));
 const readStoredBook = () => cleanBook(readStored(BOOK_KEY));

@@ -88,3 +88,92 @@ describe('entries across a restart', () => {
     });
   });
 });
+
+// What was typed in Electricity, the rate and the stored entries' text, for the starts below.
+const elecBack =
+  "return [document.getElementById('elec').value, document.querySelector('#rates input[data-k=\"elec\"]').value, localStorage.getItem('ostrelle-entries')]";
+
+// Types into the usage field `selector` key by key and waits until the page has stored it.
+async function typeUsage(app, env, id, selector, text) {
+  await clickOn(app, env, id, selector);
+  await e2e.replaceText(env, text);
+  await e2e.untilAnswer(
+    app,
+    `${text} stored`,
+    elecBack,
+    ([, , kept]) => JSON.parse(kept ?? '{}').fields?.elec === text,
+  );
+}
+
+// One start: `body` runs, then the window is closed as a user closes it.
+function start(home, body) {
+  return e2e.withProgram(home, async (app, id) => {
+    const result = await body(app, id);
+    await e2e.closeWindow(home.env, id);
+    assert.equal((await app.exit()).code, 0);
+    return result;
+  });
+}
+
+// The electricity usage that "Restore last entries" brings back at a start.
+const restoredElec = (home) =>
+  start(home, async (app, id) => {
+    await clickOn(app, home.env, id, '#restoreEntries');
+    const [elec] = await e2e.untilAnswer(
+      app,
+      'the restored entries',
+      elecBack,
+      ([v]) => v !== '203',
+    );
+    return elec;
+  });
+
+describe('undoing Restore and Start next period across restarts', () => {
+  const shared = e2e.sharedScreenAndHome();
+
+  it('an undone restore or next period leaves the last entries kept, never the sample', async () => {
+    const { home } = shared;
+    await start(home, (app, id) => typeUsage(app, home.env, id, '#elec', '4321'));
+    // Restore, then Ctrl+Z; Start next period, then one more click: the sample is shown again.
+    const UNDOS = [
+      [
+        '#restoreEntries',
+        (app, id) => e2e.tool('xdotool', ['key', '--clearmodifiers', 'ctrl+z'], home.env),
+      ],
+      ['#nextPeriod', (app, id) => clickOn(app, home.env, id, '#nextPeriod')],
+    ];
+    for (const [action, undo] of UNDOS) {
+      await start(home, async (app, id) => {
+        await clickOn(app, home.env, id, action);
+        await e2e.untilAnswer(app, `${action} done`, elecBack, ([v]) => v !== '203');
+        await undo(app, id);
+        await e2e.untilAnswer(app, `${action} undone`, elecBack, ([v]) => v === '203');
+      });
+      assert.equal(await restoredElec(home), '4321', action);
+    }
+  });
+});
+
+describe('the storage process ending right after an edit', () => {
+  const shared = e2e.sharedScreenAndHome();
+
+  // The engine's storage (network) process is killed at once after the page took an edit;
+  // later edits go to the other key only, and the window is closed as a user closes it.
+  it('the edit is written again on the way out and kept for the next start', async () => {
+    const { home } = shared;
+    await start(home, async (app, id) => {
+      const network = await e2e.until(
+        'the storage process',
+        () => e2e.children(app.proc.pid, 'WebKitNetworkProcess')[0],
+      );
+      await clickOn(app, home.env, id, '#elec');
+      await e2e.replaceText(home.env, '4321');
+      await e2e.untilAnswer(app, 'the typed usage', elecBack, ([v]) => v === '4321');
+      process.kill(network, 'SIGKILL');
+      await e2e.typeElectricityRate(app, home.env, id, '0.2');
+    });
+    assert.equal(await restoredElec(home), '4321');
+    const rates = await start(home, (app) => app.evaluate(e2e.storedRates));
+    assert.match(rates, /^\{"elec":0\.2,/);
+  });
+});

@@ -42,12 +42,15 @@ async function typeInField(app, env, id, selector, text) {
 describe('marks in the Linux program', () => {
   const shared = e2e.sharedScreenAndHome();
 
-  it('an unreadable rate is marked and never stored: its last readable value comes back after a restart', async () => {
+  it('an unreadable rate is marked and never stored: its value from before the edit comes back after a restart', async () => {
     const { home } = shared;
     await e2e.withProgram(home, async (app, id) => {
       await e2e.click(home.env, await e2e.centreOf(app, home.env, id, 'details.card > summary'));
       await typeInField(app, home.env, id, SVC_FEE, '0.3');
       await e2e.untilAnswer(app, 'typed rate stored', storedSvcFee, (v) => v === 0.3);
+      // The edit from 0.3 begins as the field takes the focus again.
+      await e2e.tool('xdotool', ['key', '--clearmodifiers', 'Tab'], home.env);
+      await e2e.click(home.env, await e2e.centreOf(app, home.env, id, SVC_FEE));
       await e2e.tool('xdotool', ['key', 'End'], home.env);
       await e2e.tool('xdotool', ['type', '--delay', '20', ',5'], home.env);
       const mark = await e2e.untilAnswer(

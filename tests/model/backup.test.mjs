@@ -33,6 +33,7 @@ const held = () => {
   last.reading.elec = true;
   Object.assign(last.fields, { 'elec-prev': '100', 'elec-cur': '30' });
   last.replaced = { elec: { last: '250', first: '0' } };
+  last.billed = '312.50';
   last.people = [
     {
       name: 'Ana',

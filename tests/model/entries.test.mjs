@@ -140,4 +140,40 @@ describe('next period', () => {
     assert.equal(next.fields['cw-cur'], '3', 'a meter not read keeps its readings');
     assert.deepEqual(next.people, [{ ...M.NEW_PERSON, name: 'Ana' }]);
   });
+
+  test('twice in a row, each meter read keeps its last known reading', () => {
+    const last = M.cleanBookEntries({
+      fields: {
+        startE: '2026-09-25',
+        endE: '2026-10-28',
+        'elec-prev': '1',
+        'elec-cur': '9',
+        'cw-prev': '40',
+        'cw-cur': '',
+        'hw-prev': '7',
+        'hw-cur': '',
+      },
+      reading: { elec: true, cw: true, hw: true },
+      replaced: { hw: { last: '60', first: '2' } },
+    });
+    const readings = (e) => M.METER_KEYS.map((k) => [e.fields[k + '-prev'], e.fields[k + '-cur']]);
+    const once = M.nextPeriodEntries(last);
+    // The empty current reading of cw leaves its previous one; hw's new meter started at 2.
+    assert.deepEqual(readings(once), [
+      ['9', ''],
+      ['40', ''],
+      ['2', ''],
+    ]);
+    const twice = M.nextPeriodEntries(once);
+    assert.deepEqual(readings(twice), readings(once));
+    assert.deepEqual([twice.fields.startE, twice.fields.endE], ['2026-11-30', '2027-01-02']);
+  });
+
+  test('the billed total is stored with the last entries and not carried to the next period', () => {
+    const raw = { fields: { startE: '2026-09-25' }, billed: '312.50' };
+    const last = M.cleanLastEntries(raw);
+    assert.equal(last.billed, '312.50');
+    assert.equal(M.nextPeriodEntries(last).billed, '');
+    assert.equal(M.cleanLastEntries({ ...raw, billed: 312.5 }).billed, '', 'a number is no text');
+  });
 });

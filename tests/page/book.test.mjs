@@ -3,6 +3,7 @@
 // it leaves, a meter replaced, failing storage, hostile stored bills, keyboard and axe.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
+import { until } from '../support/until.mjs';
 import { pageSuite } from './browser.mjs';
 import {
   STORAGE_FAILURES,
@@ -251,6 +252,25 @@ describe('open, delete and undo', () => {
     });
   });
 
+  test('a bill opened at a start and undone leaves the last entries stored, not the sample', async () => {
+    await withPage(async ({ page }) => {
+      const storedElec = () =>
+        page.evaluate(() => JSON.parse(localStorage.getItem('ostrelle-entries')).fields.elec);
+      await setField(page, 'elec', '4321');
+      await page.click('#keepBill');
+      await setField(page, 'elec', '999');
+      await until('the last entries stored', async () => (await storedElec()) === '999');
+      await reloadWhenStored(page);
+      await openBook(page);
+      const open = page.getByRole('button', { name: 'Open', exact: true });
+      await open.click();
+      await page.getByRole('button', { name: 'Undo open' }).click();
+      assert.equal(await page.inputValue('#elec'), '203');
+      await page.waitForFunction('!saveQueued');
+      assert.equal(await storedElec(), '999');
+    });
+  });
+
   test('Delete removes a bill; Undo delete or Ctrl+Z brings it back until the next edit', async () => {
     await withPage(async ({ page }) => {
       await twoKept(page);
@@ -345,7 +365,7 @@ describe('start next period keeps the bill it leaves', () => {
         assert.equal(await page.inputValue('#startE'), '2026-09-25');
         assert.equal(
           await text(page, 'keepStatus'),
-          'The next period was not started: the last bill could not be kept, as storage refused it.',
+          "The next period was not started: the last bill could not be kept, as the program's storage is full.",
         );
       },
     );
@@ -353,14 +373,13 @@ describe('start next period keeps the bill it leaves', () => {
 });
 
 describe('failing storage and hostile stored bills', () => {
-  for (const [what, initScript] of STORAGE_FAILURES) {
+  // Why each failure refuses: storage over its quota is named as full.
+  const WHY = ['storage refused to hold it', "the program's storage is full"];
+  for (const [i, [what, initScript]] of STORAGE_FAILURES.entries()) {
     test(`${what}: Keep says the bill was not kept`, async () => {
       await withPage({ initScript }, async ({ page }) => {
         await page.click('#keepBill');
-        assert.equal(
-          await text(page, 'keepStatus'),
-          'This bill was not kept: storage refused to hold it.',
-        );
+        assert.equal(await text(page, 'keepStatus'), `This bill was not kept: ${WHY[i]}.`);
         assert.equal(await page.isVisible('#book'), false);
       });
     });

@@ -112,6 +112,7 @@ describe('keeping the entries', () => {
             daysG: '32',
           },
         ],
+        billed: '',
       });
       assert.equal(
         await stored(page, RATES_KEY),
@@ -212,6 +213,27 @@ describe('restore, next period and undo', () => {
       await page.click('#nextPeriod');
       assert.deepEqual(await fields(page), LAST.fields);
     });
+  });
+
+  test('an undone restore or next period leaves the last entries stored, billed total and all, never the sample', async () => {
+    const last = JSON.stringify({ ...LAST, billed: '312.50' });
+    const UNDOS = [
+      ['#restoreEntries', (page) => page.click('#restoreEntries')],
+      ['#nextPeriod', (page) => page.keyboard.press('Control+z')],
+    ];
+    for (const [action, undo] of UNDOS) {
+      await withPage(storedAtStart({ [KEY]: last }), async ({ page }) => {
+        await page.click(action);
+        await undo(page);
+        assert.deepEqual(await fields(page), SAMPLE, action);
+        assert.equal(await storedAfterEdits(page), last, action);
+        await reloadWhenStored(page);
+        await page.click('#restoreEntries');
+        assert.deepEqual(await fields(page), LAST.fields, action);
+        assert.equal(await page.inputValue('#billed'), '312.50', action);
+        assert.deepEqual(await people(page), [['Alex', '91', '40', true, false]], action);
+      });
+    }
   });
 
   // Each case: the last entries' dates of one period and what the next period gets.

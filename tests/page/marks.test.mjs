@@ -124,7 +124,7 @@ const CASES = [
     name: 'unreadable rate',
     setUp: openRates,
     typed: [[rate('svcFee'), '-']],
-    mark: ['rate-svcFee-mark', `${NAN} Kept for this visit only: 0 stays saved.`],
+    mark: ['rate-svcFee-mark', `${NAN} Kept for this visit only: 0.38 stays saved.`],
   },
   {
     name: 'rate with a decimal comma',
@@ -132,7 +132,7 @@ const CASES = [
     typed: [[rate('gstRate'), '0,15']],
     mark: [
       'rate-gstRate-mark',
-      '15 is used; a comma is not a decimal point here. Kept for this visit only: 0 stays saved.',
+      '15 is used; a comma is not a decimal point here. Kept for this visit only: 0.1 stays saved.',
     ],
   },
 ];
@@ -249,7 +249,7 @@ describe('marks under fields', () => {
 });
 
 describe('rates kept while unreadable', () => {
-  test('an unreadable or cut-short rate leaves the last readable value stored, also for a reload', async () => {
+  test('an unreadable or cut-short rate leaves the value it had when its edit began stored, also for a reload', async () => {
     await withPage(async ({ page }) => {
       await openRates(page);
       await typeInto(page, rate('svcFee'), '0.3');
@@ -269,16 +269,16 @@ describe('rates kept while unreadable', () => {
       // Another rate edited meanwhile stores its own value and the kept one, not the live one.
       await typeInto(page, rate('heat'), '0.03');
       assert.deepEqual([(await stored(page)).svcFee, (await stored(page)).heat], [0.3, 0.03]);
-      // Unreadable: counts 0 for the bill, 0.3 stays stored.
+      // Unreadable: counts 0 for the bill; the 1 typed on the way is not stored, 0.25 stays.
       await typeInto(page, rate('gasSvc'), '1e');
       assert.equal((await readCard(page)).amounts[6], '$0.00');
-      assert.equal((await stored(page)).gasSvc, 1);
+      assert.equal((await stored(page)).gasSvc, 0.25);
       await reloadWhenStored(page);
       await openRates(page);
       const values = await page.$$eval('#rates input', (fs) =>
         Object.fromEntries(fs.map((f) => [f.dataset.k, f.value])),
       );
-      assert.deepEqual([values.svcFee, values.heat, values.gasSvc], ['0.3', '0.03', '1']);
+      assert.deepEqual([values.svcFee, values.heat, values.gasSvc], ['0.3', '0.03', '0.25']);
       assert.deepEqual(await marks(page), {});
     });
   });

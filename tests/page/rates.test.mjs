@@ -1,6 +1,7 @@
 // The rate table: editor, stored rates (exact text, loading rules), Reset, failing storage.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
+import { until } from '../support/until.mjs';
 import { pageSuite } from './browser.mjs';
 import {
   RATE_KEYS,
@@ -8,6 +9,7 @@ import {
   assertBreakdownMatchesCard,
   readCard,
   reloadWhenStored,
+  setField,
   typeInto,
   visibleText,
 } from './card.mjs';
@@ -101,9 +103,9 @@ describe('rate editor', () => {
 
   test('an emptied, a lone minus or an unparsable rate counts 0, the field keeping its text; only the emptied one is stored', async () => {
     await withPage(async ({ page }) => {
-      // An unreadable field keeps the last readable value stored: 0 from the emptied field
-      // before the minus, 1e40 typed on the way to 1e400.
-      const storedAs = { '': '0', '-': '0', '1e400': '1e+40' };
+      // An unreadable field keeps the value it had when its edit began (0.38, at focus):
+      // not the 0 of the emptied field before the minus, nor the 1e40 typed on the way to 1e400.
+      const storedAs = { '': '0', '-': '0.38', '1e400': '0.38' };
       for (const typed of ['', '-', '1e400']) {
         await editRate(page, 'svcFee', typed);
         // A number field that cannot read its text holds it as bad input, still shown as typed;
@@ -186,6 +188,47 @@ describe('stored rates at start', () => {
   }
 });
 
+describe('rates beyond what a bill can use, and rates typed key by key', () => {
+  const svcFee = '#rates input[data-k="svcFee"]';
+  const mark = (page) => page.textContent('#rate-svcFee-mark');
+
+  test('a stored svcFee of -1e308: the invoice rate is used and the rate is marked', async () => {
+    await withPage(storedAtStart('{"svcFee":-1e308}'), async ({ page }) => {
+      await openRates(page);
+      assert.equal(await page.inputValue(svcFee), '0.38');
+      assert.equal((await readCard(page)).total, '$110.26');
+      assert.equal(
+        await mark(page),
+        "The saved rate -1e+308 is beyond what a bill can use: the invoice's 0.38 is used.",
+      );
+      assert.doesNotMatch(await visibleText(page), /NaN|Infinity/);
+    });
+  });
+
+  // From 0.45, each text typed key by key: no prefix on the way (the 0 of "0,27", the 1 of
+  // "1e", the 1e30 of "1e309") may take the place of the stored rate.
+  test('a text the engine cannot read leaves the rate it had stored, also after a restart', async () => {
+    await withPage(storedAtStart('{"svcFee":0.45}'), async ({ page }) => {
+      await openRates(page);
+      for (const text of ['0,27', '0x10', '1e', '1e309', '1e30']) {
+        await typeInto(page, svcFee, text);
+        // A key the field refuses whole is only noted in a task after it.
+        await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+        assert.equal(JSON.parse(await stored(page)).svcFee, 0.45, text);
+      }
+      // Read whole, 1e30 is still no price: the invoice's is used, 0.45 stays stored.
+      assert.equal(
+        await mark(page),
+        "1e+30 is beyond what a bill can use: the invoice's 0.38 is used. 0.45 stays saved.",
+      );
+      assert.equal((await readCard(page)).details[8], '33 days × $0.38');
+      await reloadWhenStored(page);
+      assert.equal(await page.inputValue(svcFee), '0.45');
+      assert.equal((await readCard(page)).details[8], '33 days × $0.45');
+    });
+  });
+});
+
 describe('reset', () => {
   test('restores the invoice values, rebuilds the editor and removes the stored item', async () => {
     await withPage(storedAtStart('{"elec":0.2,"svcFee":0.5}'), async ({ page }) => {
@@ -222,6 +265,44 @@ describe('storage that fails', () => {
       });
     });
   }
+});
+
+describe('storage that is full', () => {
+  // Fills the page's storage from a key of its own, growing it in ever smaller steps until
+  // not one more character fits.
+  const fillStorage = () => {
+    let filler = '';
+    for (let size = 1 << 22; size >= 1;) {
+      try {
+        localStorage.setItem('filler', filler + 'x'.repeat(size));
+        filler += 'x'.repeat(size);
+      } catch {
+        size = Math.floor(size / 2);
+      }
+    }
+  };
+  const FULL = "Not saved: the program's storage is full.";
+
+  test('an edit it refuses is shown, and the page says, under the rates and the entries, that it was not saved', async () => {
+    await withPage(async ({ page }) => {
+      await editRate(page, 'elec', '0.2');
+      await page.evaluate(fillStorage);
+      await editRate(page, 'elec', '0.25');
+      assert.equal(await page.textContent('#ratesNotSaved'), FULL);
+      assert.equal((await readCard(page)).details[0], '203 kWh × $0.25');
+      await setField(page, 'elec', '250');
+      await until(
+        'the entries said not saved',
+        async () => (await page.textContent('#entriesNotSaved')) === FULL,
+      );
+      assert.equal(JSON.parse(await stored(page)).elec, 0.2, 'storage keeps what it had');
+      // Once there is room, the next edit is stored and the saying goes.
+      await page.evaluate(() => localStorage.removeItem('filler'));
+      await editRate(page, 'elec', '0.26');
+      assert.equal(await page.textContent('#ratesNotSaved'), '');
+      assert.equal(JSON.parse(await stored(page)).elec, 0.26);
+    });
+  });
 });
 
 describe('saving', () => {

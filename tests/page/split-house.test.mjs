@@ -172,11 +172,13 @@ describe('the people limit', () => {
       assert.equal((await limitState(page)).line, `A ${LIMIT_TEXT}: remove one to add another.`);
       assert.equal(await person(page, 1).getByLabel('Moved in').inputValue(), '2026-10-05');
 
-      // A stored list longer than the limit (from an earlier version, say).
+      // A stored list longer than the limit (from an earlier version, say). The page would
+      // write its own entries again on the way out: it is made to forget them.
       await page.evaluate((key) => {
         const entries = JSON.parse(localStorage.getItem(key));
         for (const name of ['Xan', 'Yul', 'Zed']) entries.people.push({ name });
         localStorage.setItem(key, JSON.stringify(entries));
+        writtenTexts.clear();
       }, KEY);
       await reloadWhenStored(page);
       await page.click('#restoreEntries');
