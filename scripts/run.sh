@@ -57,8 +57,15 @@ echo "No display here: running $name on a virtual screen ($DISPLAY)."
 
 "$program" &
 app_pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$name\$" | head -n1) || true
-[ -n "$window" ] || { echo "run.sh: the window did not appear" >&2; exit 1; }
+# xdotool ends with an X error when a window goes while it searches (a start makes and drops
+# a few), so it is asked again until the window is there.
+window=''
+for _ in $(seq 600); do
+  window=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1) || true
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "run.sh: the window did not appear within 60 s" >&2; exit 1; }
 
 # The page has been drawn once two shots in a row are the same and show more than a
 # blank window.
