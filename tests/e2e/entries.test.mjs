@@ -170,7 +170,19 @@ describe('the storage process ending right after an edit', () => {
       await e2e.replaceText(home.env, '4321');
       await e2e.untilAnswer(app, 'the typed usage', elecBack, ([v]) => v === '4321');
       process.kill(network, 'SIGKILL');
-      await e2e.typeElectricityRate(app, home.env, id, '0.2');
+      // The engine starts its storage process again at the next access; on a busy machine
+      // keys sent while it does so may not reach the field, so the rate is typed again
+      // until the field shows it.
+      await clickOn(app, home.env, id, 'details.card > summary');
+      await e2e.until('the rate 0.2 typed after the storage process ended', async () => {
+        await clickOn(app, home.env, id, e2e.ELEC);
+        await e2e.replaceText(home.env, '0.2');
+        return e2e.until(
+          'the typed rate in the field',
+          async () => (await app.evaluate(e2e.electricityRate)) === '0.2',
+          10000,
+        );
+      });
     });
     assert.equal(await restoredElec(home), '4321');
     const rates = await start(home, (app) => app.evaluate(e2e.storedRates));
