@@ -23,11 +23,13 @@ import { tempHome } from '../tests/support/home.mjs';
 import { App } from '../tests/support/program.mjs';
 import { until } from '../tests/support/until.mjs';
 import { startXvfb } from '../tests/support/xvfb.mjs';
-import { PEOPLE, median } from './keystroke.mjs';
+import { PEOPLE, median, storingBills } from './keystroke.mjs';
 
 const run = promisify(execFile);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const MINIMAL = readFileSync(path.join(HERE, 'minimal.html'));
+// The kept bills of the page measured with a full bill book.
+export const BOOK = 200;
 // A key whose result is not on screen within this long counts as not painted.
 const LIMIT_MS = 2000;
 // After each key the watched pixels must stay the same this long before the next.
@@ -37,15 +39,9 @@ const QUIET_MS = 60;
 // The split's fields are the first of its 12 people's.
 export const PAINT_FIELDS = [
   { label: 'usage field', field: '#elec', keys: ['1', 'BackSpace'], shows: '#total' },
-  // A click into a date field opens the engine's calendar, which Escape closes, leaving
-  // the arrow keys to the field's month.
-  {
-    label: 'date field',
-    field: '#endE',
-    afterClick: 'Escape',
-    keys: ['Up', 'Down'],
-    shows: '#total',
-  },
+  // The click lands on the date's first part, which the arrow keys step: every key
+  // changes the date, where typed digits would move on to the next part after two.
+  { label: 'date field', field: '#endE', keys: ['Up', 'Down'], shows: '#total' },
   {
     label: 'rate field',
     field: '#rates input[data-k="elec"]',
@@ -67,12 +63,12 @@ export const PAINT_FIELDS = [
 ];
 const MINIMAL_FIELD = { label: 'minimal page', field: '#f', keys: ['1', 'BackSpace'], shows: '#t' };
 
-// Opens the rates and the split, and adds people to it, the first present on 10 of the
-// electricity period's days, so that its days field takes part. A variant without the
-// split is typed into where it has the fields.
+// Opens the rates and the split (Past bills stays closed, as at a start), and adds people
+// to it, the first present on 10 of the electricity period's days, so that its days field
+// takes part. A variant without the split is typed into where it has the fields.
 const SETUP = [
   "if (!document.getElementById('addPerson')) return 0;",
-  "document.querySelectorAll('details.card').forEach((d) => (d.open = true));",
+  "document.querySelectorAll('#ratesCard, details.split').forEach((d) => (d.open = true));",
   `for (let i = 0; i < ${PEOPLE}; i++) document.getElementById('addPerson').click();`,
   "document.querySelectorAll('#people .name-field').forEach((f, i) => {",
   "  f.value = 'Person ' + (i + 1); f.dispatchEvent(new Event('input', { bubbles: true })); });",
@@ -142,8 +138,8 @@ async function windowOrigin(env) {
 
 /**
  * programs: the build's programs (probe, keyPaint); pages: { name: bytes } of the pages
- * to measure beside the minimal one (the program's own is read from its app folder
- * under the name 'page' when `pages` lacks it). Options: blocks (per page, alternating),
+ * to measure beside the minimal one, besides the program's own, read from its app folder
+ * ('page', and 'book' with BOOK kept bills stored). Options: blocks (per page, alternating),
  * keys (per field and block; the first two of each are not counted). Returns { minimal:
  * { ms, keys, missed }, pages: { name: [{ label, ms, keys, missed }] } }: median key to
  * paint, keys counted, keys whose result never changed the screen.
@@ -156,20 +152,29 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
     app = new App(programs.probe, home.env);
     await app.waitFor(/^loaded /, 60000);
     const file = path.join(home.app, 'app', 'index.html');
-    const all = { page: readFileSync(file), ...pages, minimal: MINIMAL };
+    // Each page's bytes, and how many kept bills it finds stored.
+    const own = readFileSync(file);
+    const all = {
+      page: { bytes: own, bills: 0 },
+      book: { bytes: own, bills: BOOK },
+      ...Object.fromEntries(Object.entries(pages).map(([n, bytes]) => [n, { bytes, bills: 0 }])),
+      minimal: { bytes: MINIMAL, bills: 0 },
+    };
     const origin = await windowOrigin(home.env);
     keyPaint = startKeyPaint(programs.keyPaint, home.env);
     const times = Object.fromEntries(Object.keys(all).map((n) => [n, {}]));
     const missed = Object.fromEntries(Object.keys(all).map((n) => [n, {}]));
 
-    // Puts `bytes` in the page file and reloads the view, as the program's own page.
-    const show = async (bytes) => {
+    // Puts `bytes` in the page file and `bills` kept bills in storage, and reloads the
+    // view, as the program's own page.
+    const show = async ({ bytes, bills }) => {
       const loads = app.count('loaded ');
       writeFileSync(`${file}.next`, bytes);
       renameSync(`${file}.next`, file);
       // A reloaded page that takes back its scroll position moves what is watched.
       await app.evaluate(
-        "history.scrollRestoration = 'manual'; setTimeout(() => location.reload(), 0); return true;",
+        `${storingBills(bills)} history.scrollRestoration = 'manual';` +
+          ' setTimeout(() => location.reload(), 0); return true;',
       );
       await until('the reloaded page', () => app.count('loaded ') > loads, 30000);
     };
@@ -193,7 +198,6 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
           ['mousemove', '--sync', String(origin.x + fx), String(origin.y + fy), 'click', '1'],
           { env: home.env },
         );
-        if (spec.afterClick) await run('xdotool', ['key', spec.afterClick], { env: home.env });
         if (await app.evaluate(isFocused)) break;
         if (attempt === 3)
           throw new Error(`${attempt} clicks did not give ${spec.field} the focus (${name})`);

@@ -21,7 +21,7 @@ import { fileURLToPath } from 'node:url';
 import { measureFirstPaint } from './first-paint.mjs';
 import { PEOPLE, WINDOW, measureKeystrokes, median } from './keystroke.mjs';
 import { PARTS, fileSize, findWindowsExe, strippedSize, windowsExeParts } from './sizes.mjs';
-import { measurePaint } from './paint.mjs';
+import { BOOK, measurePaint } from './paint.mjs';
 import { measureStartup } from './startup.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -141,7 +141,6 @@ async function main() {
   const load = loadavg()[0];
 
   const keys = await measureKeystrokes(settings.keystrokes);
-  const BOOK = 200;
   const bookKeys = await measureKeystrokes({ ...settings.keystrokes, bills: BOOK });
   const bookPaint = await measureFirstPaint({ runs: settings.bookPaints, bills: BOOK });
   const paint = await measurePaint(programs, settings.paint);
@@ -207,18 +206,26 @@ async function main() {
     verdict(nextFrame === pressed && pressed > 0, 'every one'),
   ]);
 
+  // Key to screen: the median of the keys that painted, and how many of them never did.
+  const onScreen = (f) =>
+    (f.ms === null ? 'not painted' : ms(f.ms, 1)) +
+    (f.missed ? ` (${f.missed} of ${f.keys + f.missed} keys never painted)` : '');
   const minimalPaint = paint.minimal.ms;
-  for (const f of paint.pages.page)
-    rows.push([
-      `Key → on screen, Linux program, ${f.label}`,
-      f.ms === null ? 'not painted' : ms(f.ms, 1),
-      `${minimalPaint === null ? 'not painted' : ms(minimalPaint, 1)} (same window, minimal page)`,
-      f.ms === null || minimalPaint === null ? '—' : ratio(f.ms, minimalPaint),
-      verdict(
-        f.ms !== null && minimalPaint !== null && f.ms / minimalPaint <= GOALS.paintRatio,
-        `≤ ${GOALS.paintRatio.toFixed(2)}`,
-      ),
-    ]);
+  for (const [name, book] of [
+    ['page', ''],
+    ['book', `, ${BOOK} kept bills`],
+  ])
+    for (const f of paint.pages[name])
+      rows.push([
+        `Key → on screen, Linux program, ${f.label}${book}`,
+        onScreen(f),
+        `${onScreen(paint.minimal)} (same window, minimal page)`,
+        f.ms === null || minimalPaint === null ? '—' : ratio(f.ms, minimalPaint),
+        verdict(
+          f.ms !== null && minimalPaint !== null && f.ms / minimalPaint <= GOALS.paintRatio,
+          `≤ ${GOALS.paintRatio.toFixed(2)}`,
+        ),
+      ]);
 
   const n = starts.ours.length;
   const figures = [];
@@ -314,11 +321,9 @@ async function main() {
     `Key → on screen: the Linux program (its end-to-end build, which sets the page up: rates open, a split of ${PEOPLE} people) ` +
       `on a private Xvfb, keys sent through the X server, each timed until the pixels of what shows its result change (the total; ` +
       `for the split's fields the first person's share), read from the screen; median of ${paint.pages.page[0].keys + paint.pages.page[0].missed} keys per field ` +
-      `in ${settings.paint.blocks} block(s), alternating with the same window showing a minimal page (one field, one total)` +
-      (paint.pages.page.some((f) => f.missed) || paint.minimal.missed
-        ? `; keys that never changed the screen within 2 s: ${[...paint.pages.page, paint.minimal].map((f) => `${f.label} ${f.missed}`).join(', ')}`
-        : '') +
-      '.',
+      `in ${settings.paint.blocks} block(s), alternating with the same window showing a minimal page (one field, one total); ` +
+      `with ${BOOK} kept bills: the same page finding them stored (Past bills closed); a key whose result did not change ` +
+      'the screen within 2 s is counted as never painted and left out of the median.',
     `Start-up: ${args.display ? `display ${args.display}` : 'Xvfb (software rendering, no GPU)'}, ${n} rounds after ${settings.startup.warmup} uncounted, each starting Tallimore, ` +
       "Tallimore keeping the engine's default hardware-acceleration policy (TALLIMORE_ENGINE_DEFAULT_GPU_POLICY=1) " +
       "and the bare window (the engine's defaults) in a rotating order; each figure is the median over the rounds, " +
@@ -372,7 +377,7 @@ async function main() {
     bookPaint.emptyMs,
     keys.noop.ms,
     paint.minimal.ms,
-    Math.max(...paint.pages.page.map((f) => f.ms ?? 0)),
+    ...[paint.pages.page, paint.pages.book].map((fs) => Math.max(...fs.map((f) => f.ms ?? 0))),
     pageBytes,
     linuxBytes,
   );
