@@ -22,6 +22,7 @@ import { promisify } from 'node:util';
 import { tempHome } from '../tests/support/home.mjs';
 import { App } from '../tests/support/program.mjs';
 import { until } from '../tests/support/until.mjs';
+import { click } from '../tests/support/x.mjs';
 import { startXvfb } from '../tests/support/xvfb.mjs';
 import { PEOPLE, median, storingBills } from './keystroke.mjs';
 
@@ -179,7 +180,18 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
       await until('the reloaded page', () => app.count('loaded ') > loads, 30000);
     };
     const typeInto = async (name, spec) => {
-      const at = await app.evaluate(placeScript(spec));
+      const isFocused = `return document.activeElement === document.querySelector(${JSON.stringify(spec.field)});`;
+      // A click now and then does not reach the field (the engine still busy with the
+      // page's set-up, or the page still moving as it settles): the field is found and
+      // clicked again until it has the focus.
+      let at;
+      await until(`the focus in ${spec.field} (${name})`, async () => {
+        at = await app.evaluate(placeScript(spec));
+        if (!at) return true;
+        const [fx, fy] = at.field.map(Math.round);
+        await click(home.env, [origin.x + fx, origin.y + fy]);
+        return app.evaluate(isFocused);
+      });
       if (!at) return;
       const [left, top, width, height] = at.shows;
       const x0 = Math.max(0, Math.floor(left));
@@ -188,20 +200,6 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
       const y1 = Math.min(at.view[1], Math.ceil(top + height));
       if (x1 <= x0 || y1 <= y0) throw new Error(`${spec.shows} is not in view (${name})`);
       const rect = [origin.x + x0, origin.y + y0, x1 - x0, y1 - y0];
-      const [fx, fy] = at.field.map(Math.round);
-      const isFocused = `return document.activeElement === document.querySelector(${JSON.stringify(spec.field)});`;
-      // A click now and then does not reach the field (the engine still busy with the
-      // page's set-up): clicked again, it does.
-      for (let attempt = 1; ; attempt++) {
-        await run(
-          'xdotool',
-          ['mousemove', '--sync', String(origin.x + fx), String(origin.y + fy), 'click', '1'],
-          { env: home.env },
-        );
-        if (await app.evaluate(isFocused)) break;
-        if (attempt === 3)
-          throw new Error(`${attempt} clicks did not give ${spec.field} the focus (${name})`);
-      }
       for (let i = 0; i < keys; i++) {
         const ms = await keyPaint.key(spec.keys[i % spec.keys.length], rect);
         if (i < 2) continue; // the first keys after a load or a click warm the field up
