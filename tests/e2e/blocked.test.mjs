@@ -1,5 +1,6 @@
 // Folders the program cannot write: the message dialog, and no window.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
@@ -62,6 +63,11 @@ describe('Tallimore folder read-only, with no lock file yet', () => {
   // writes anywhere, so there it is read-only by a mount of its own (in a private mount
   // namespace); any other account is kept out by the permission bits.
   const asRoot = process.getuid() === 0;
+  // A chroot's root is no mount point, so no mount namespace of its own can be made there.
+  const noNamespace =
+    asRoot && spawnSync('unshare', ['-m', 'true']).status !== 0
+      ? 'root cannot make a mount namespace here (unshare -m fails, as in a chroot)'
+      : false;
   const readOnlyFolder = (h) => {
     if (!asRoot) {
       chmodSync(h.app, 0o500);
@@ -75,21 +81,25 @@ describe('Tallimore folder read-only, with no lock file yet', () => {
     };
   };
 
-  it('shows the write message for the folder and opens no window, so no second start can either', async () => {
-    const { home } = shared;
-    try {
-      await e2e.withProgram(
-        home,
-        async (app) => {
-          await expectWriteMessage(home, app, undefined, 'webview');
-          assert.ok(!existsSync(join(home.app, 'webview.lock')), 'a lock file appeared');
-        },
-        readOnlyFolder,
-      );
-    } finally {
-      chmodSync(home.app, 0o700); // for the home's removal
-    }
-  });
+  it(
+    'shows the write message for the folder and opens no window, so no second start can either',
+    { skip: noNamespace },
+    async () => {
+      const { home } = shared;
+      try {
+        await e2e.withProgram(
+          home,
+          async (app) => {
+            await expectWriteMessage(home, app, undefined, 'webview');
+            assert.ok(!existsSync(join(home.app, 'webview.lock')), 'a lock file appeared');
+          },
+          readOnlyFolder,
+        );
+      } finally {
+        chmodSync(home.app, 0o700); // for the home's removal
+      }
+    },
+  );
 });
 
 describe('single-instance lock blocked by a folder', () => {
