@@ -197,8 +197,10 @@ export async function addPerson(page, name, { E = 'all', G = 'all' } = {}) {
 }
 
 /** withPage options for a page that finds these items stored when it first starts. */
+// A reload is never a first start: the session's own mark may not have reached the engine's
+// store yet when a reload on a busy machine reads it.
 export const storedAtStart = (items) => ({
-  initScript: `if (location.hash !== '#reader' && sessionStorage.getItem('stored') === null) {
+  initScript: `if (location.hash !== '#reader' && performance.getEntriesByType('navigation')[0]?.type !== 'reload' && sessionStorage.getItem('stored') === null) {
     sessionStorage.setItem('stored', '1');
     for (const [k, v] of Object.entries(${JSON.stringify(items)})) localStorage.setItem(k, v);
   }`,
