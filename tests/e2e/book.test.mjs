@@ -79,11 +79,15 @@ describe('past bills across restarts', () => {
       // "Print to File" is the only printer here, chosen by a click on its row; Return
       // prints once it is chosen (the dialog may list it a moment after it opens).
       const g = await e2e.geometry(home.env, dialog);
+      // Once it has been answered, the dialog is given time to go before it is tried again:
+      // a click or key sent as it closes would reach the page behind it (Return on the
+      // focused "Undo open"), and the page is printed after the dialog has gone.
+      const gone = async () => (await e2e.viewable(home.env)).every((w) => w.id !== dialog);
       await e2e.until('the print dialog printed and closed', async () => {
-        if ((await e2e.viewable(home.env)).every((w) => w.id !== dialog)) return true;
+        if (await gone()) return true;
         await e2e.click(home.env, [g.x + 80, g.y + 86]);
         await e2e.tool('xdotool', ['key', '--clearmodifiers', 'Return'], home.env);
-        return false;
+        return e2e.until('the print dialog gone', gone, 5000).catch(() => false);
       });
       const pdf = await e2e.until(
         'the printed PDF in the home folder',
