@@ -1,6 +1,7 @@
 #include "downloads.hpp"
 
 #include "save_file.hpp"
+#include "save_name.hpp"
 #include "warning.hpp"
 
 #include <glib/gstdio.h>

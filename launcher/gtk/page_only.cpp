@@ -1,7 +1,7 @@
 #include "page_only.hpp"
 
 #include "own_page.hpp"
-#include "save_file.hpp"
+#include "save_name.hpp"
 #include "view_hooks.hpp"
 
 #include <webkit2/webkit2.h>

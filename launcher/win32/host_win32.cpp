@@ -2,6 +2,7 @@
 // thread in a single-threaded COM apartment.
 #include "app_info.hpp"
 #include "host.hpp"
+#include "save_name.hpp"
 
 #include "downloads.hpp"
 #include "engine.hpp"
@@ -703,7 +704,7 @@ bool Win32WebView::mayNavigateTo(const wchar_t *url) const {
 }
 
 bool Win32WebView::mayDownload(const wchar_t *uri) const {
-  return uri != nullptr && win32::isOwnDownload(uri, pageUrl_);
+  return uri != nullptr && isOwnDownload(uri, pageUrl_);
 }
 
 void Win32WebView::saveFailed(const wchar_t *path) {
@@ -717,8 +718,7 @@ void Win32WebView::reportFailedSaves() {
   while (!failedSaves_.empty() && !closing_) {
     const std::wstring path = std::move(failedSaves_.front());
     failedSaves_.erase(failedSaves_.begin());
-    MessageBoxW(window_, win32::saveFailedText(path).c_str(), caption().c_str(),
-                MB_OK | MB_ICONWARNING);
+    MessageBoxW(window_, saveFailedText(path).c_str(), caption().c_str(), MB_OK | MB_ICONWARNING);
   }
 }
 
