@@ -6,6 +6,11 @@
 // the engine, its settings and the window stay the same. Pages alternate block by block
 // in one run, each block typing into every field in turn.
 //
+// A key that changes many figures costs the engine more than one that changes one, on any
+// page: each field is also set beside the minimal page changed to show as many figures as
+// a key in that field changes on the program's page (counted as the page's text changes
+// per key), all of them changing with every key: the engine's floor for that field.
+//
 // The program is tallimore-probe, the end-to-end tests' build of the real launcher and
 // host, which runs script in its page: the benchmark uses that to set the page up (the
 // rates open, a split of 12 people) and to find where the fields and totals are.
@@ -63,6 +68,37 @@ export const PAINT_FIELDS = [
   },
 ];
 const MINIMAL_FIELD = { label: 'minimal page', field: '#f', keys: ['1', 'BackSpace'], shows: '#t' };
+
+// The minimal page showing `count` figures: its total and count - 1 lines below it, each
+// a figure that changes with every key.
+export function figuresPage(count) {
+  const page = MINIMAL.toString()
+    .replace('<div id="t"></div>', '<div id="t"></div>\n<div id="lines"></div>')
+    .replace(
+      "f.addEventListener('input', show);",
+      `const lines = Array.from({ length: ${count - 1} }, (_, i) => {
+  const line = document.createElement('div');
+  const figure = document.createElement('span');
+  line.append(\`Line \${i + 1} \`, figure);
+  document.getElementById('lines').append(line);
+  return figure;
+});
+f.addEventListener('input', () => {
+  show();
+  lines.forEach((l, i) => (l.textContent = \`$\${(Number(f.value) * (i + 2) * 0.0137).toFixed(2)}\`));
+});`,
+    );
+  if (!page.includes('const lines'))
+    throw new Error('minimal.html no longer has the parts figuresPage changes');
+  return Buffer.from(page);
+}
+
+// Counts the page's text changes (texts written, nodes put in or taken out) from now on.
+const COUNT_CHANGES =
+  'window.textChanges = 0; window.changeCounter?.disconnect(); window.changeCounter = ' +
+  "new MutationObserver((list) => (window.textChanges += list.filter((m) => m.type !== 'attributes')" +
+  '.length)); window.changeCounter.observe(document.body, { subtree: true, characterData: true, ' +
+  'childList: true }); return true;';
 
 // Opens the rates and the split (Past bills stays closed, as at a start), and adds people
 // to it, the first present on 10 of the electricity period's days, so that its days field
@@ -163,8 +199,8 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
     };
     const origin = await windowOrigin(home.env);
     keyPaint = startKeyPaint(programs.keyPaint, home.env);
-    const times = Object.fromEntries(Object.keys(all).map((n) => [n, {}]));
-    const missed = Object.fromEntries(Object.keys(all).map((n) => [n, {}]));
+    const times = {};
+    const missed = {};
 
     // Puts `bytes` in the page file and `bills` kept bills in storage, and reloads the
     // view, as the program's own page.
@@ -179,7 +215,9 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
       );
       await until('the reloaded page', () => app.count('loaded ') > loads, 30000);
     };
-    const typeInto = async (name, spec) => {
+    // Types keys into the field, timing each (or, with `counting`, counting the page's
+    // text changes instead): gives the text changes per key when counting.
+    const typeInto = async (name, spec, counting = false) => {
       const isFocused = `return document.activeElement === document.querySelector(${JSON.stringify(spec.field)});`;
       // A click now and then does not reach the field (the engine still busy with the
       // page's set-up, or the page still moving as it settles): the field is found and
@@ -201,12 +239,25 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
       if (x1 <= x0 || y1 <= y0) throw new Error(`${spec.shows} is not in view (${name})`);
       const rect = [origin.x + x0, origin.y + y0, x1 - x0, y1 - y0];
       for (let i = 0; i < keys; i++) {
+        if (counting && i === 2) await app.evaluate(COUNT_CHANGES);
         const ms = await keyPaint.key(spec.keys[i % spec.keys.length], rect);
-        if (i < 2) continue; // the first keys after a load or a click warm the field up
+        if (i < 2 || counting) continue; // the first keys after a load or a click warm the field up
         const bucket = ms === null ? missed : times;
-        (bucket[name][spec.label] ??= []).push(ms);
+        ((bucket[name] ??= {})[spec.label] ??= []).push(ms);
       }
+      if (counting) return (await app.evaluate('return window.textChanges;')) / (keys - 2);
     };
+
+    // How many figures a key in each field changes on the program's page, and the minimal
+    // page showing as many, for each count.
+    await show(all.page);
+    await app.evaluate(SETUP);
+    const figures = {};
+    for (const spec of PAINT_FIELDS) {
+      const count = Math.max(1, Math.round(await typeInto('page', spec, true)));
+      figures[spec.label] = count;
+      all[`figures ${count}`] ??= { bytes: figuresPage(count), bills: 0 };
+    }
 
     const names = Object.keys(all).filter((n) => n !== 'minimal');
     for (let b = 0; b < blocks; b++) {
@@ -221,21 +272,29 @@ export async function measurePaint(programs, { pages = {}, blocks = 4, keys = 12
       }
     }
     const figure = (name, label) =>
-      times[name][label] || missed[name][label]
+      times[name]?.[label] || missed[name]?.[label]
         ? {
             label,
-            ms: times[name][label] ? median(times[name][label]) : null,
-            keys: times[name][label]?.length ?? 0,
-            missed: missed[name][label]?.length ?? 0,
+            ms: times[name]?.[label] ? median(times[name][label]) : null,
+            keys: times[name]?.[label]?.length ?? 0,
+            missed: missed[name]?.[label]?.length ?? 0,
           }
         : null;
     return {
       minimal: figure('minimal', MINIMAL_FIELD.label),
-      pages: Object.fromEntries(
-        names.map((n) => [
-          n,
-          [...PAINT_FIELDS, MINIMAL_FIELD].map((spec) => figure(n, spec.label)).filter(Boolean),
+      floors: Object.fromEntries(
+        Object.entries(figures).map(([label, count]) => [
+          label,
+          { figures: count, ...figure(`figures ${count}`, MINIMAL_FIELD.label) },
         ]),
+      ),
+      pages: Object.fromEntries(
+        names
+          .filter((n) => !n.startsWith('figures '))
+          .map((n) => [
+            n,
+            [...PAINT_FIELDS, MINIMAL_FIELD].map((spec) => figure(n, spec.label)).filter(Boolean),
+          ]),
       ),
     };
   } finally {
@@ -261,14 +320,16 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   if (!build) throw new Error('usage: node bench/paint.mjs <build dir> [<page file>...]');
   const programs = JSON.parse(readFileSync(path.join(build, 'bench-programs.json'), 'utf8'));
   const result = await measurePaint(programs, options);
-  const { minimal } = result;
-  console.log(
-    `minimal page: ${minimal.ms?.toFixed(1)} ms (${minimal.keys} keys, ${minimal.missed} missed)`,
-  );
-  for (const [name, figures] of Object.entries(result.pages))
-    for (const f of figures)
+  const { minimal, floors } = result;
+  const times = (f) => (f ? `${f.ms?.toFixed(1)} ms (${f.keys} keys, ${f.missed} missed)` : '—');
+  const ratio = (f, to) => (f?.ms && to?.ms ? (f.ms / to.ms).toFixed(2) : '—');
+  console.log(`minimal page: ${times(minimal)}`);
+  for (const [label, floor] of Object.entries(floors))
+    console.log(`minimal page with ${floor.figures} figure(s) (${label}): ${times(floor)}`);
+  for (const [name, rows] of Object.entries(result.pages))
+    for (const f of rows)
       console.log(
-        `${name}, ${f.label}: ${f.ms?.toFixed(1)} ms (${f.keys} keys, ${f.missed} missed), ` +
-          `${f.ms && minimal.ms ? (f.ms / minimal.ms).toFixed(2) : '—'}× the minimal page`,
+        `${name}, ${f.label}: ${times(f)}, ${ratio(f, minimal)}× the minimal page` +
+          (floors[f.label] ? `, ${ratio(f, floors[f.label])}× as many figures` : ''),
       );
 }

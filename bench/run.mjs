@@ -215,17 +215,24 @@ async function main() {
     ['page', ''],
     ['book', `, ${BOOK} kept bills`],
   ])
-    for (const f of paint.pages[name])
+    for (const f of paint.pages[name]) {
+      // The engine's floor for the field: the minimal page changing as many figures.
+      const floor = paint.floors[f.label];
+      const known = (x) => x !== null && x !== undefined && minimalPaint !== null;
       rows.push([
         `Key → on screen, Linux program, ${f.label}${book}`,
         onScreen(f),
-        `${onScreen(paint.minimal)} (same window, minimal page)`,
-        f.ms === null || minimalPaint === null ? '—' : ratio(f.ms, minimalPaint),
+        `${onScreen(paint.minimal)} (same window, minimal page); ` +
+          `${floor.ms ? ms(floor.ms, 1) : 'not painted'} (it changing ${floor.figures} figure${floor.figures === 1 ? '' : 's'}, as this key does)`,
+        known(f.ms)
+          ? `${ratio(f.ms, minimalPaint)}; ${floor.ms ? ratio(f.ms, floor.ms) : '—'}`
+          : '—',
         verdict(
-          f.ms !== null && minimalPaint !== null && f.ms / minimalPaint <= GOALS.paintRatio,
+          known(f.ms) && f.ms / minimalPaint <= GOALS.paintRatio,
           `≤ ${GOALS.paintRatio.toFixed(2)}`,
         ),
       ]);
+    }
 
   const n = starts.ours.length;
   const figures = [];
@@ -321,7 +328,9 @@ async function main() {
     `Key → on screen: the Linux program (its end-to-end build, which sets the page up: rates open, a split of ${PEOPLE} people) ` +
       `on a private Xvfb, keys sent through the X server, each timed until the pixels of what shows its result change (the total; ` +
       `for the split's fields the first person's share), read from the screen; median of ${paint.pages.page[0].keys + paint.pages.page[0].missed} keys per field ` +
-      `in ${settings.paint.blocks} block(s), alternating with the same window showing a minimal page (one field, one total); ` +
+      `in ${settings.paint.blocks} block(s), alternating with the same window showing a minimal page (one field, one total) ` +
+      'and the minimal page changed to show as many figures as a key in the field changes on the page (its text changes per key, ' +
+      "counted), all changing with every key: the second ratio is against that, the engine's floor for the field; " +
       `with ${BOOK} kept bills: the same page finding them stored (Past bills closed); a key whose result did not change ` +
       'the screen within 2 s is counted as never painted and left out of the median.',
     `Start-up: ${args.display ? `display ${args.display}` : 'Xvfb (software rendering, no GPU)'}, ${n} rounds after ${settings.startup.warmup} uncounted, each starting Tallimore, ` +
