@@ -16,7 +16,7 @@ async function untilRows(app, want, what) {
   await e2e.until(
     what,
     async () => JSON.stringify(await app.evaluate(rows)) === JSON.stringify(want),
-    10000,
+    e2e.WAIT_MS,
   );
 }
 
@@ -97,7 +97,7 @@ describe('past bills across restarts', () => {
           const bytes = readFileSync(join(home.home, name));
           return bytes.includes('%%EOF') ? bytes : null;
         },
-        20000,
+        e2e.WAIT_MS,
       );
       assert.equal(pdf.subarray(0, 5).toString(), '%PDF-');
       const text = pdfText(pdf);

@@ -45,7 +45,7 @@ async function clickAndType(app, env, id, index, keys) {
       await e2e.tool('xdotool', ['mousemove', ...at.map(String), 'click', '1'], env);
       return app.evaluate(focused);
     },
-    10000,
+    e2e.WAIT_MS,
     250,
   );
   for (const step of keys) {
@@ -60,7 +60,7 @@ async function untilValue(app, expected, what) {
     .until(
       `${what}: ${FIELD} to read ${expected}`,
       async () => (seen = await app.evaluate(valueOf)) === expected,
-      10000,
+      e2e.WAIT_MS,
     )
     .catch(() =>
       assert.fail(`${what}: awaited ${FIELD} = ${expected}, saw ${JSON.stringify(seen)}`),

@@ -43,7 +43,7 @@ describe('second start', () => {
       await e2e.until(
         'the keyboard focus back on the running window',
         async () => (await e2e.focusedWindow(home.env)) === id,
-        5000,
+        e2e.WAIT_MS,
       );
       assert.equal(await app.evaluate('return document.hasFocus()'), true);
       assert.deepEqual(await e2e.findWindows(home.env), [id]);

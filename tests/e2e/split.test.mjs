@@ -49,7 +49,7 @@ describe('the split in the Linux program', () => {
             await e2e.tool('xdotool', ['mousemove', ...at.map(String), 'click', '1'], home.env);
             return app.evaluate(moveOutFocused);
           },
-          10000,
+          e2e.WAIT_MS,
           250,
         );
         for (const step of keys) {
@@ -63,7 +63,7 @@ describe('the split in the Linux program', () => {
           .until(
             `${what}: the move-out date and the days that follow it`,
             async () => JSON.stringify((seen = await app.evaluate(shown))) === JSON.stringify(want),
-            10000,
+            e2e.WAIT_MS,
           )
           .catch(() =>
             assert.fail(`${what}: awaited ${JSON.stringify(want)}, saw ${JSON.stringify(seen)}`),

@@ -14,7 +14,7 @@ const stored = (page) =>
   page.evaluate((ks) => Object.fromEntries(ks.map((k) => [k, localStorage.getItem(k)])), KEYS);
 // The backup's line once it says something: a chosen file is read in a task of its own.
 const status = (page) =>
-  until('the backup line to say something', () => page.textContent('#backupStatus'), 10000);
+  until('the backup line to say something', () => page.textContent('#backupStatus'));
 
 // What a download click offers: its suggested name, its address and its bytes as text, and
 // the type of the blob behind it.

@@ -131,13 +131,3 @@ export function pageSuite({ serve = false } = {}) {
     },
   };
 }
-
-/**
- * Calls fn in the page with the page script's own bindings named in `names` (its
- * script-level functions, const and let are not properties of window, so a callback cannot
- * reach them), followed by `args`. fn travels as source text: it may use nothing from the
- * test file's scope; args travel as JSON.
- */
-export function evaluateWith(page, names, fn, ...args) {
-  return page.evaluate(`(${fn})(${[...names, ...args.map((a) => JSON.stringify(a))].join(', ')})`);
-}
