@@ -4,7 +4,7 @@ import { describe, test } from 'node:test';
 import { SHIPPED_AMOUNTS } from '../support/shipped.mjs';
 import { loadModel } from './load.mjs';
 
-const { DEFAULT_RATES, bill, money } = loadModel();
+const { DEFAULT_RATES, bill, breakdownText, dayCount, money } = loadModel();
 
 // bill() on numbers alone. Each case changes the shipped usages { kwh, cw, hw }, period
 // lengths { dE, dG } or invoice rates, and names the parts of the result it fixes (line
@@ -152,5 +152,62 @@ describe('bill', () => {
       assert.ok(g !== e, `${line.n} follows exactly one period`);
       assert.equal(line.p, g ? 'G' : 'E', line.n);
     });
+  });
+});
+
+describe('the day count and the breakdown text', () => {
+  // A period's date texts: its days, its badge, and its line in the breakdown.
+  const PERIODS = [
+    ['2026-09-25', '2026-10-28', 33, '33 days', false],
+    ['2026-09-24', '2026-09-25', 1, '1 day', false],
+    ['2026-09-25', '2026-09-25', 0, '0 days', false],
+    ['2026-09-25', '2026-09-24', 0, 'End before start', true],
+    ['2026-09-25', '', 0, '— days', false],
+    ['', '2026-10-26', 0, '— days', false],
+    ['9999-12-31', '10000-01-03', 3, '3 days', false],
+    ['275759-09-13', '275760-09-13', 366, '366 days', false],
+    ['2024-02-28', '2024-03-01', 2, '2 days', false],
+  ];
+
+  test('each period', () => {
+    for (const [start, end, days, badge, bad] of PERIODS) {
+      assert.deepEqual(dayCount(start, end), { days, badge, bad }, `${start} to ${end}`);
+      const result = run({ days: { dE: days } });
+      const dates = { startE: start, endE: end, startG: '2026-09-24', endG: '2026-10-26' };
+      assert.equal(
+        breakdownText(result, dates).split('\n')[0],
+        `Electricity/service period: ${start} to ${end} (${days} days)`,
+      );
+    }
+  });
+
+  test('the whole text of the shipped bill', () => {
+    const dates = {
+      startE: '2026-09-25',
+      endE: '2026-10-28',
+      startG: '2026-09-24',
+      endG: '2026-10-26',
+    };
+    const text = breakdownText(run({}), dates);
+    assert.equal(
+      text,
+      [
+        'Electricity/service period: 2026-09-25 to 2026-10-28 (33 days)',
+        'Gas/hot water period: 2026-09-24 to 2026-10-26 (32 days)',
+        '',
+        'Electricity: $33.50  (203 kWh × $0.165)',
+        'Service to property — electricity: $29.37  (33 days × $0.89)',
+        'Cold water: $18.51  (3650 L × $0.00507)',
+        'Hot water (water): $0.00  (0 L × $0.00507)',
+        'Water heating — first 125 L/day: $0.00  (0 L × $0.0122  (limit 125 × 32 days = 4000 L))',
+        'Water heating — balance: $0.00  (0 L × $0.01006)',
+        'Service to property — gas: $8.00  (32 days × $0.25)',
+        'Gas cooktop: $0.00  (32 days × $0)',
+        'Service fee: $12.54  (33 days × $0.38)',
+        'Subtotal (ex GST): $101.92',
+        'GST: $8.34',
+        'TOTAL: $110.26',
+      ].join('\n'),
+    );
   });
 });
