@@ -35,7 +35,7 @@ function offerFile(name, type, text) {
 }
 
 const heldHere = () => ({
-  rateValues: rateValuesOf(rates),
+  rateValues: rateValuesOf(rateEditor.rates),
   entries: readStoredEntries(),
   bills: bookNow(),
 });
@@ -79,7 +79,7 @@ function storeHeld({ rateValues, entries, bills }) {
 function replaceHeld(held) {
   if (!storeHeld(held)) return false;
   book = held.bills;
-  rates = ratesFrom(held.rateValues);
+  rateEditor.rates = ratesFrom(held.rateValues);
   buildRates();
   offerLastEntries(held.entries);
   bookChanged();

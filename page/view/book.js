@@ -43,7 +43,7 @@ function keepShownBill() {
     sayKept("Type the electricity period's dates to keep this bill.");
     return;
   }
-  keepBill(bookBill(entries, rateValuesOf(rates), $('billed').value), true);
+  keepBill(bookBill(entries, rateValuesOf(rateEditor.rates), $('billed').value), true);
 }
 
 // Before the next period starts from the last entries, their bill is kept unless a bill of
@@ -54,7 +54,7 @@ function keepBeforeNextPeriod(last) {
   const key = periodsKey(entries.fields);
   if (!keepable(entries) || bookNow().some((b) => b.key === key)) return true;
   const billed = periodsKey(currentEntries().fields) === key ? $('billed').value : last.billed;
-  return keepBill(bookBill(entries, rateValuesOf(rates), billed), false);
+  return keepBill(bookBill(entries, rateValuesOf(rateEditor.rates), billed), false);
 }
 
 // The bill on screen as the book compares and charts it, from what the card drew.

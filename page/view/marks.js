@@ -147,8 +147,9 @@ function rateNotes(field) {
 }
 
 function drawRateNotes(keys) {
+  const { rates } = rateEditor;
   for (const k of keys) {
-    const field = rateFields[k];
+    const field = rateEditor.fields[k];
     const invoice = DEFAULT_RATES[k].v;
     const value = rates[k].v;
     const rate = {
@@ -156,7 +157,7 @@ function drawRateNotes(keys) {
       value,
       invoice,
       unit: rates[k].unit,
-      saved: ratesAtFocus[k],
+      saved: rateEditor.atFocus[k],
       beyond: rates[k].beyond,
       beyondStored: rates[k].beyondStored,
     };
@@ -238,9 +239,9 @@ function drawChecks(result, dates) {
   drawMeterMarks('elec', result.dE);
   drawMeterMarks('cw', result.dE);
   drawMeterMarks('hw', result.dG);
-  if (staleRateNotes.size !== 0) {
-    drawRateNotes(staleRateNotes);
-    staleRateNotes.clear();
+  if (rateEditor.staleNotes.size !== 0) {
+    drawRateNotes(rateEditor.staleNotes);
+    rateEditor.staleNotes.clear();
     drawRateTexts();
   }
   drawDoubts();

@@ -10,7 +10,7 @@ let pendingInsert = null;
 const isNumberField = (node) => node instanceof HTMLInputElement && node.type === 'number';
 // An edit in a rate field: that rate's notes are drawn again with the next draw.
 const noteRateEdit = (node) => {
-  if (isNumberField(node) && node.hasAttribute('data-k')) staleRateNotes.add(node.dataset.k);
+  if (isNumberField(node) && node.hasAttribute('data-k')) rateEditor.staleNotes.add(node.dataset.k);
 };
 
 // The text of a field that holds what its engine cannot read (WebKitGTK keeps the text and
