@@ -1,10 +1,8 @@
 // Past bills: Keep this bill, the list of kept bills with Open and Delete and their undo,
 // and the card's per-day comparison with them.
 
-// The kept bills, read after the first frame (nothing in it needs them, and a full book
-// would hold it up), or at once by whatever needs them before: null until then.
-let book = null;
-const bookNow = () => (book ??= readStoredBook());
+// The kept bills, read from storage by the first that needs them.
+const bookNow = () => (stored.bills ??= readStoredBook());
 // What one more click or Ctrl+Z undoes in the book until the next edit: { button, undo,
 // end }, end putting the button back as it was.
 let bookUndo = null;
@@ -30,7 +28,7 @@ function keepBill(kept, say) {
     if (say) sayKept(`This bill was not kept: ${refusal('storage refused to hold it')}.`);
     return false;
   }
-  book = next;
+  stored.bills = next;
   bookChanged();
   if (say)
     sayKept(replaced ? 'Bill kept, in place of the one kept for these periods.' : 'Bill kept.');
@@ -71,7 +69,8 @@ function shownInBook({ result, dates, usages }) {
 
 // The card's comparison with the kept bills.
 function drawComparison(shown) {
-  const lines = book === null || book.length === 0 ? [] : comparisonLines(book, shown);
+  const { bills } = stored;
+  const lines = bills === null || bills.length === 0 ? [] : comparisonLines(bills, shown);
   const box = $('compareOut');
   // A line each; a keystroke mostly changes their texts, written into the lines there are.
   if (box.children.length !== lines.length) box.replaceChildren(...lines.map(() => el('div')));
@@ -131,12 +130,12 @@ function applyBookEntries(entries, billed) {
 
 // Deleting leaves the row's place with an undo button in it, focused where Delete was.
 function deleteBill(b, row) {
-  const next = book.filter((x) => x !== b);
+  const next = stored.bills.filter((x) => x !== b);
   if (!storeBook(next)) {
     sayKept(`The bill was not deleted: ${refusal('storage refused the change')}.`);
     return;
   }
-  book = next;
+  stored.bills = next;
   const undoButton = el('button', 'b', 'Undo delete');
   undoButton.type = 'button';
   const gone = el('li', 'kept gone');
@@ -244,7 +243,7 @@ function billRow(b) {
 
 function drawBook() {
   bookStale = false;
-  $('bills').replaceChildren(...book.map(billRow));
+  $('bills').replaceChildren(...stored.bills.map(billRow));
   drawChartNow();
 }
 
@@ -260,7 +259,7 @@ function bookChanged(redrawList = true) {
 }
 
 function drawChartNow() {
-  drawChart(book, shownInBook(drawn));
+  drawChart(stored.bills, shownInBook(drawn));
 }
 
 // The chart follows the bill on screen in a task of its own after the edit, once for edits

@@ -5,11 +5,6 @@
 const UNDO_CAPTIONS = { restoreEntries: 'Undo restore', nextPeriod: 'Undo next period' };
 const ACTION_CAPTIONS = { restoreEntries: 'Restore last entries', nextPeriod: 'Start next period' };
 
-let lastEntries = null; // what was stored when the page started, or null
-let sampleEntriesText = ''; // the entries the page starts with, which are never stored
-// Whether the fields hold the user's entries: once they do, every edit is stored, even one
-// that brings back the sample's texts.
-let ownEntries = false;
 // { before, button } until the next edit, `before` as entriesBeforeAction gives it.
 let pendingUndo = null;
 let saveQueued = false;
@@ -34,8 +29,8 @@ const storedEntriesText = () => JSON.stringify(entriesNow());
 function saveEntries() {
   saveQueued = false;
   const text = storedEntriesText();
-  if (!ownEntries && text === sampleEntriesText) return;
-  ownEntries = true;
+  if (!stored.ownEntries && text === stored.sampleText) return;
+  stored.ownEntries = true;
   sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, text));
 }
 
@@ -93,14 +88,14 @@ function onEntryAction(event) {
   }
   const next = button.id === 'nextPeriod';
   // Starting a period never loses a bill: the one it leaves is kept first.
-  if (next && !keepBeforeNextPeriod(lastEntries)) {
+  if (next && !keepBeforeNextPeriod(stored.lastEntries)) {
     sayKept(
       `The next period was not started: the last bill could not be kept, as ${refusal('storage refused it')}.`,
     );
     return;
   }
   const before = entriesBeforeAction();
-  applyEntries(next ? nextPeriodEntries(lastEntries) : lastEntries);
+  applyEntries(next ? nextPeriodEntries(stored.lastEntries) : stored.lastEntries);
   pendingUndo = { before, button };
   button.textContent = UNDO_CAPTIONS[button.id];
 }
@@ -112,7 +107,7 @@ function entriesBeforeAction() {
   if (saveQueued) saveEntries();
   return {
     entries: entriesNow(),
-    own: ownEntries,
+    own: stored.ownEntries,
     storedText: readStoredText(ENTRIES_KEY),
   };
 }
@@ -122,7 +117,7 @@ function entriesBeforeAction() {
 function putBackEntriesBefore({ entries, own, storedText }) {
   putBackEntries(entries);
   saveQueued = false;
-  ownEntries = own;
+  stored.ownEntries = own;
   if (storedText !== null) sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, storedText));
 }
 
@@ -137,14 +132,14 @@ function onUndoKey(event) {
 
 // Entries stored by other means (an opened backup) are offered as the last ones.
 function offerLastEntries(entries) {
-  lastEntries = entries;
+  stored.lastEntries = entries;
   $('entryActions').hidden = entries === null;
 }
 
 function setUpEntries() {
-  sampleEntriesText = storedEntriesText();
-  lastEntries = readStoredEntries();
-  $('entryActions').hidden = lastEntries === null;
+  stored.sampleText = storedEntriesText();
+  stored.lastEntries = readStoredEntries();
+  $('entryActions').hidden = stored.lastEntries === null;
   for (const id of ['restoreEntries', 'nextPeriod']) $(id).addEventListener('click', onEntryAction);
   document.addEventListener('keydown', onUndoKey);
 }
@@ -152,9 +147,9 @@ function setUpEntries() {
 // After the program loaded the page again (its process had died) the fields show the
 // stored entries at once, as the user left them.
 function showEntriesAfterReload() {
-  if (lastEntries === null || window.reloadedAfterCrash !== true) return;
-  ownEntries = true;
-  putBackEntries(lastEntries);
+  if (stored.lastEntries === null || window.reloadedAfterCrash !== true) return;
+  stored.ownEntries = true;
+  putBackEntries(stored.lastEntries);
 }
 
 // On the way out everything this page stored is written again, its last edit first.

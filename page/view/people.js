@@ -6,9 +6,6 @@ let personFields = 0; // numbers the ids that bind the people's captions to thei
 // Each row's fields, found once when it is made: every edit reads them.
 const rowParts = new WeakMap();
 
-// People a restore could not bring back, said until the list changes again.
-let peopleLeftOut = 0;
-
 function labelled(caption, field) {
   const label = el('label', 'cap', caption);
   field.id = 'person-field-' + ++personFields;
@@ -162,7 +159,7 @@ function drawPeopleLimit(count) {
     add.disabled = full;
     setDescribed(add, 'peopleLimit', full);
   }
-  showText($('peopleLimit'), peopleLimitText(count, peopleLeftOut));
+  showText($('peopleLimit'), peopleLimitText(count, stored.peopleLeftOut));
 }
 
 // Labels each row by its place, keeps each followed field at the days of the stay and
@@ -193,14 +190,14 @@ function syncPeople(days, periods) {
 // Puts in the people of a restore or its undo, with the number of stored people it left out.
 function setPeople(people, leftOut = 0) {
   $('people').replaceChildren(...people.map(personRow));
-  peopleLeftOut = leftOut;
+  stored.peopleLeftOut = leftOut;
   if (leftOut > 0) $('people').closest('details').open = true;
 }
 
 function addPerson() {
   const row = personRow(NEW_PERSON);
   $('people').append(row);
-  peopleLeftOut = 0;
+  stored.peopleLeftOut = 0;
   calc();
   row.querySelector('.name-field').focus();
 }
@@ -208,7 +205,7 @@ function addPerson() {
 function removePerson(row) {
   const next = row.nextElementSibling ?? row.previousElementSibling;
   row.remove();
-  peopleLeftOut = 0;
+  stored.peopleLeftOut = 0;
   calc();
   (next?.querySelector('.remove') ?? $('addPerson')).focus();
 }

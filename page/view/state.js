@@ -15,3 +15,26 @@ const rateEditor = {
   // and its field: an edit in the editor redraws its own rate's, start and Reset all of them.
   staleNotes: new Set(),
 };
+
+// What storage holds, as far as this page knows, and what the page made of it.
+const stored = {
+  // The text this page last stored under each key this visit, written again on the way out.
+  written: new Map(),
+  // Whether the last refused write was refused as over the storage's quota.
+  full: false,
+  // The kept bills, read after the first frame (nothing in it needs them, and a full book
+  // would hold it up), or at once by whatever needs them before: null until then.
+  bills: null,
+  // The entries "Restore last entries" and "Start next period" take: those stored when the
+  // page started, or an opened backup's; or null.
+  lastEntries: null,
+  // The entries the page starts with, which are never stored.
+  sampleText: '',
+  // Whether the fields hold the user's entries: once they do, every edit is stored, even one
+  // that brings back the sample's texts.
+  ownEntries: false,
+  // How many stored people the last restore left out, said until the list changes again.
+  peopleLeftOut: 0,
+  // The address of the last file offered for saving, given back when the next is made.
+  offeredUrl: null,
+};
