@@ -92,17 +92,18 @@ function importBackup(backup) {
     return;
   }
   const undoButton = actionButton('Undo open backup', () => {
-    if (bookUndo?.button === undoButton) undoBook();
+    if (undo.offer?.button === undoButton) takeUndo();
   });
   sayBackup(`Backup opened: ${said}. `, undoButton);
   undoButton.focus();
-  offerBookUndo({
+  offerUndo({
     button: undoButton,
-    undo: () => {
+    putBack: () => {
       replaceHeld(before);
       sayBackup('The backup is undone: what was here is back.');
     },
     end: () => undoButton.remove(),
+    book: true,
   });
 }
 

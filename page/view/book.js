@@ -3,9 +3,6 @@
 
 // The kept bills, read from storage by the first that needs them.
 const bookNow = () => (stored.bills ??= readStoredBook());
-// What one more click or Ctrl+Z undoes in the book until the next edit: { button, undo,
-// end }, end putting the button back as it was.
-let bookUndo = null;
 // The list and chart are drawn while the section is open, and again when it opens.
 let bookStale = true;
 let chartQueued = false;
@@ -77,49 +74,23 @@ function drawComparison(shown) {
   lines.forEach((line, i) => showText(box.children[i], line));
 }
 
-function endBookUndo() {
-  if (bookUndo === null) return;
-  const { end } = bookUndo;
-  bookUndo = null;
-  end();
-}
-
-// An edit ends the chance to undo in the book, and what Keep said no longer holds.
+// After an edit, what Keep said no longer holds.
 function bookEdited() {
-  endBookUndo();
   sayKept('');
 }
 
-function offerBookUndo(undo) {
-  endUndo();
-  endBookUndo();
-  bookUndo = undo;
-}
-
-function undoBook() {
-  const { undo } = bookUndo;
-  endBookUndo();
-  undo();
-}
-
-function onBookUndoKey(event) {
-  const ctrlZ = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
-  if (bookUndo === null || !ctrlZ || event.key.toLowerCase() !== 'z') return;
-  event.preventDefault();
-  undoBook();
-}
-
 function openBill(b, button) {
-  if (bookUndo?.button === button) {
-    undoBook();
+  if (undo.offer?.button === button) {
+    takeUndo();
     return;
   }
   const before = entriesBeforeAction();
   applyBookEntries(b.entries, b.billed);
-  offerBookUndo({
+  offerUndo({
     button,
-    undo: () => putBackEntriesBefore(before),
+    putBack: () => putBackEntriesBefore(before),
     end: () => (button.textContent = 'Open'),
+    book: true,
   });
   button.textContent = 'Undo open';
 }
@@ -147,9 +118,9 @@ function deleteBill(b, row) {
     gone.remove();
     if (bookNow().length === 0) $('book').hidden = true;
   };
-  offerBookUndo({ button: undoButton, undo: () => keepBill(b, false), end });
+  offerUndo({ button: undoButton, putBack: () => keepBill(b, false), end, book: true });
   undoButton.addEventListener('click', () => {
-    if (bookUndo?.button === undoButton) undoBook();
+    if (undo.offer?.button === undoButton) takeUndo();
   });
   bookChanged(false);
 }
@@ -247,10 +218,10 @@ function drawBook() {
   drawChartNow();
 }
 
-// The section shows once a bill is kept; the list is drawn again when it changes and is in
-// view, or else when the section next opens.
+// The section shows once a bill is kept, and while an undo of Past bills is on offer; the
+// list is drawn again when it changes and is in view, or else when the section next opens.
 function bookChanged(redrawList = true) {
-  $('book').hidden = bookNow().length === 0 && bookUndo === null;
+  $('book').hidden = bookNow().length === 0 && !undo.offer?.book;
   placeBackupActions();
   bookStale = true;
   if (redrawList && $('book').open) drawBook();
@@ -287,7 +258,6 @@ function showStoredBook() {
 function setUpBook() {
   $('keepBill').addEventListener('click', keepShownBill);
   $('book').addEventListener('toggle', onBookToggle);
-  document.addEventListener('keydown', onBookUndoKey);
   placeBackupActions();
   requestAnimationFrame(() => setTimeout(showStoredBook, 0));
 }

@@ -5,12 +5,7 @@
 const UNDO_CAPTIONS = { restoreEntries: 'Undo restore', nextPeriod: 'Undo next period' };
 const ACTION_CAPTIONS = { restoreEntries: 'Restore last entries', nextPeriod: 'Start next period' };
 
-// { before, button } until the next edit, `before` as entriesBeforeAction gives it.
-let pendingUndo = null;
 let saveQueued = false;
-// Set while the fields are given entries that storage already holds (an undo, a reload):
-// their redraw stores nothing.
-let puttingBack = false;
 
 function currentEntries() {
   const fields = {};
@@ -59,31 +54,51 @@ function applyEntries(entries) {
   calc();
 }
 
-function endUndo() {
-  if (pendingUndo === null) return;
-  pendingUndo.button.textContent = ACTION_CAPTIONS[pendingUndo.button.id];
-  pendingUndo = null;
+// One undo is on offer at a time: offering one ends any other.
+function offerUndo(offer) {
+  endUndo();
+  undo.offer = offer;
 }
 
-// Every edit ends the chance to undo the last restore or next period, and is stored.
+function endUndo() {
+  const { offer } = undo;
+  if (offer === null) return;
+  undo.offer = null;
+  offer.end();
+}
+
+function takeUndo() {
+  const { putBack } = undo.offer;
+  endUndo();
+  putBack();
+}
+
+function onUndoKey(event) {
+  const ctrlZ = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
+  if (undo.offer === null || !ctrlZ || event.key.toLowerCase() !== 'z') return;
+  event.preventDefault();
+  takeUndo();
+}
+
+// Every edit ends the chance to undo, and is stored.
 function entriesEdited() {
   endUndo();
-  if (!puttingBack) queueSaveEntries();
+  if (!undo.puttingBack) queueSaveEntries();
 }
 
 function putBackEntries(entries) {
-  puttingBack = true;
+  undo.puttingBack = true;
   try {
     applyEntries(entries);
   } finally {
-    puttingBack = false;
+    undo.puttingBack = false;
   }
 }
 
 function onEntryAction(event) {
   const button = event.currentTarget;
-  if (pendingUndo !== null && pendingUndo.button === button) {
-    undoEntryAction();
+  if (undo.offer?.button === button) {
+    takeUndo();
     return;
   }
   const next = button.id === 'nextPeriod';
@@ -96,7 +111,11 @@ function onEntryAction(event) {
   }
   const before = entriesBeforeAction();
   applyEntries(next ? nextPeriodEntries(stored.lastEntries) : stored.lastEntries);
-  pendingUndo = { before, button };
+  offerUndo({
+    button,
+    putBack: () => putBackEntriesBefore(before),
+    end: () => (button.textContent = ACTION_CAPTIONS[button.id]),
+  });
   button.textContent = UNDO_CAPTIONS[button.id];
 }
 
@@ -119,15 +138,6 @@ function putBackEntriesBefore({ entries, own, storedText }) {
   saveQueued = false;
   stored.ownEntries = own;
   if (storedText !== null) sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, storedText));
-}
-
-const undoEntryAction = () => putBackEntriesBefore(pendingUndo.before);
-
-function onUndoKey(event) {
-  const ctrlZ = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
-  if (pendingUndo === null || !ctrlZ || event.key.toLowerCase() !== 'z') return;
-  event.preventDefault();
-  undoEntryAction();
 }
 
 // Entries stored by other means (an opened backup) are offered as the last ones.

@@ -38,3 +38,14 @@ const stored = {
   // The address of the last file offered for saving, given back when the next is made.
   offeredUrl: null,
 };
+
+// The one undo on offer: one more click on its button, or Ctrl+Z, until the next edit.
+const undo = {
+  // { button, putBack, end, book } or null: `putBack` undoes the action, `end` puts the
+  // button back as it was, and `book` marks an undo of Past bills (a bill opened or deleted,
+  // a backup opened), which keeps the section in view.
+  offer: null,
+  // Set while the fields are given entries that storage already holds (an undo, a reload):
+  // their redraw stores nothing.
+  puttingBack: false,
+};
