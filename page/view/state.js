@@ -49,3 +49,25 @@ const undo = {
   // their redraw stores nothing.
   puttingBack: false,
 };
+
+// Typing in progress in the number and date fields.
+const typing = {
+  // The text typed or pasted into a number field, until its "input" (or the lack of one)
+  // says what the field kept of it: { field, before, typed }, or null.
+  insert: null,
+  // What a number field left out of the typing that made its present text: field to
+  // { chars, value, typed }, value being the field's value once it had left them out and
+  // typed the whole text typed (null where it cannot be told: typing inside the text).
+  leftOut: new WeakMap(),
+  // The text of a number field that holds what its engine cannot read, where it is known.
+  held: new WeakMap(),
+  // The focused date field's typing: the part the next digit goes to, the digits typed into
+  // it and whether the page places the digits itself; or null.
+  dateRun: null,
+  // The date part a press of the pointer chose, for the focus that follows it.
+  pointerPart: null,
+  // Whether the last Tab went backwards: a date field entered so is left to the engine.
+  tabbedBack: false,
+  // A canvas context that measures the date fields' digits, made when first needed.
+  measure: null,
+};
