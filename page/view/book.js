@@ -5,7 +5,6 @@
 const bookNow = () => (stored.bills ??= readStoredBook());
 // The list and chart are drawn while the section is open, and again when it opens.
 let bookStale = true;
-let chartQueued = false;
 
 // Whether storage took the bills; an empty book is stored as none at all.
 function storeBook(bills) {
@@ -236,10 +235,10 @@ function drawChartNow() {
 // The chart follows the bill on screen in a task of its own after the edit, once for edits
 // that come together, and only while the section is open.
 function queueChart() {
-  if (chartQueued || !$('book').open) return;
-  chartQueued = true;
+  if (queued.chart || !$('book').open) return;
+  queued.chart = true;
   setTimeout(() => {
-    chartQueued = false;
+    queued.chart = false;
     drawChartNow();
   }, 0);
 }

@@ -162,27 +162,25 @@ function calc() {
 // The total is announced once the edits pause, not on every keystroke. An edit only moves
 // the moment due; the one pending timer waits on until that moment has come.
 const ANNOUNCE_DELAY_MS = 700;
-let announceDue = 0;
-let announcePending = false;
 
 function announceNow() {
   setText($('totalStatus'), 'Estimated total (inc. GST) ' + $('total').textContent);
 }
 
 function announceWhenDue() {
-  const wait = announceDue - performance.now();
+  const wait = queued.announceDue - performance.now();
   if (wait > 0) {
     setTimeout(announceWhenDue, wait);
     return;
   }
-  announcePending = false;
+  queued.announce = false;
   announceNow();
 }
 
 function announceTotal() {
-  announceDue = performance.now() + ANNOUNCE_DELAY_MS;
-  if (announcePending) return;
-  announcePending = true;
+  queued.announceDue = performance.now() + ANNOUNCE_DELAY_MS;
+  if (queued.announce) return;
+  queued.announce = true;
   setTimeout(announceWhenDue, ANNOUNCE_DELAY_MS);
 }
 

@@ -5,8 +5,6 @@
 const UNDO_CAPTIONS = { restoreEntries: 'Undo restore', nextPeriod: 'Undo next period' };
 const ACTION_CAPTIONS = { restoreEntries: 'Restore last entries', nextPeriod: 'Start next period' };
 
-let saveQueued = false;
-
 function currentEntries() {
   const fields = {};
   for (const id of ENTRY_FIELDS) fields[id] = $(id).value;
@@ -22,7 +20,7 @@ const entriesNow = () => ({ ...currentEntries(), billed: $('billed').value });
 const storedEntriesText = () => JSON.stringify(entriesNow());
 
 function saveEntries() {
-  saveQueued = false;
+  queued.save = false;
   const text = storedEntriesText();
   if (!stored.ownEntries && text === stored.sampleText) return;
   stored.ownEntries = true;
@@ -33,10 +31,10 @@ function saveEntries() {
 // waits for it: it is done in a task of its own right after the edit's handlers, once for
 // edits that come together (a restore switches meters and writes fields in one go).
 function queueSaveEntries() {
-  if (saveQueued) return;
-  saveQueued = true;
+  if (queued.save) return;
+  queued.save = true;
   setTimeout(() => {
-    if (saveQueued) saveEntries();
+    if (queued.save) saveEntries();
   }, 0);
 }
 
@@ -123,7 +121,7 @@ function onEntryAction(event) {
 // a next period, a past bill opened), for its undo. An edit whose write is still queued is
 // stored first.
 function entriesBeforeAction() {
-  if (saveQueued) saveEntries();
+  if (queued.save) saveEntries();
   return {
     entries: entriesNow(),
     own: stored.ownEntries,
@@ -135,7 +133,7 @@ function entriesBeforeAction() {
 // the sample the page started with is never stored in place of the last entries.
 function putBackEntriesBefore({ entries, own, storedText }) {
   putBackEntries(entries);
-  saveQueued = false;
+  queued.save = false;
   stored.ownEntries = own;
   if (storedText !== null) sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, storedText));
 }
@@ -164,6 +162,6 @@ function showEntriesAfterReload() {
 
 // On the way out everything this page stored is written again, its last edit first.
 function storeAllOnLeaving() {
-  if (saveQueued) saveEntries();
+  if (queued.save) saveEntries();
   writeAllAgain();
 }

@@ -71,3 +71,15 @@ const typing = {
   // A canvas context that measures the date fields' digits, made when first needed.
   measure: null,
 };
+
+// Work put off to a task of its own, done once for edits that come together.
+const queued = {
+  // The latest entries' write to storage.
+  save: false,
+  // The chart's redraw, while Past bills is open.
+  chart: false,
+  // The total's announcement: whether its timer is pending, and when it is due (the clock of
+  // performance.now()), which each edit moves on.
+  announce: false,
+  announceDue: 0,
+};

@@ -266,7 +266,7 @@ describe('open, delete and undo', () => {
       await open.click();
       await page.getByRole('button', { name: 'Undo open' }).click();
       assert.equal(await page.inputValue('#elec'), '203');
-      await page.waitForFunction('!saveQueued');
+      await page.waitForFunction('!queued.save');
       assert.equal(await storedElec(), '999');
     });
   });
