@@ -3,8 +3,6 @@
 
 // The kept bills, read from storage by the first that needs them.
 const bookNow = () => (stored.bills ??= readStoredBook());
-// The list and chart are drawn while the section is open, and again when it opens.
-let bookStale = true;
 
 // Whether storage took the bills; an empty book is stored as none at all.
 function storeBook(bills) {
@@ -212,7 +210,7 @@ function billRow(b) {
 }
 
 function drawBook() {
-  bookStale = false;
+  drawn.billsStale = false;
   $('bills').replaceChildren(...stored.bills.map(billRow));
   drawChartNow();
 }
@@ -222,14 +220,14 @@ function drawBook() {
 function bookChanged(redrawList = true) {
   $('book').hidden = bookNow().length === 0 && !undo.offer?.book;
   placeBackupActions();
-  bookStale = true;
+  drawn.billsStale = true;
   if (redrawList && $('book').open) drawBook();
   else if ($('book').open) drawChartNow();
   redraw();
 }
 
 function drawChartNow() {
-  drawChart(stored.bills, shownInBook(drawn));
+  drawChart(stored.bills, shownInBook(drawn.card));
 }
 
 // The chart follows the bill on screen in a task of its own after the edit, once for edits
@@ -245,7 +243,7 @@ function queueChart() {
 
 function onBookToggle() {
   if (!$('book').open) return;
-  if (bookStale) drawBook();
+  if (drawn.billsStale) drawBook();
   else drawChartNow();
 }
 

@@ -24,13 +24,10 @@ const setText = (node, text) => {
   }
 };
 
-// The text each node drawn by showText shows, kept in the script: an edit then compares
-// strings here and touches the page only where a text changed. Such a node is written no
-// other way.
-const shownTexts = new WeakMap();
-
+// Writes a text kept in the script (drawn.texts): an edit then compares strings there and
+// touches the page only where a text changed.
 const showText = (node, text) => {
-  if (shownTexts.get(node) === text) return;
-  shownTexts.set(node, text);
+  if (drawn.texts.get(node) === text) return;
+  drawn.texts.set(node, text);
   setText(node, text);
 };

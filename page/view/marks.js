@@ -1,9 +1,6 @@
 // Drawing the marks under doubtful entries and the notes of edited rates: each note is made
 // the first time it has a text and touched again only when its text changes.
 
-// Shown notes by id: { node, text }.
-const shownNotes = new Map();
-
 function setDescribed(field, id, on) {
   const ids = (field.getAttribute('aria-describedby') ?? '')
     .split(' ')
@@ -17,7 +14,7 @@ function setDescribed(field, id, on) {
 // `mends` ({ label, apply }). `make` runs only for a new note: it gives `place`, which puts
 // the note into the page, the `fields` it describes and whether it marks them `invalid`.
 function drawNote(id, className, text, make, mends = []) {
-  let shown = shownNotes.get(id);
+  let shown = drawn.notes.get(id);
   if (shown !== undefined && !shown.node.isConnected) shown = undefined; // the editor was rebuilt
   const key = [text, ...mends.map((m) => m.label)].join('\n');
   if ((shown?.key ?? '') === key) return;
@@ -25,7 +22,7 @@ function drawNote(id, className, text, make, mends = []) {
     shown = { node: el('p', className), key: '', fields: [], invalid: false, ...make() };
     shown.node.id = id;
     shown.place(shown.node);
-    shownNotes.set(id, shown);
+    drawn.notes.set(id, shown);
   }
   if (mends.length === 0 && shown.node.childElementCount === 0) setText(shown.node, text);
   else shown.node.replaceChildren(text, ...mends.map(mendButton));
@@ -55,13 +52,9 @@ const mendsOf = (field, meanings) =>
 const entryMeanings = (entry, kind) =>
   entry.typed !== null && !isReadable(entry) ? typedMeanings(entry.typed, kind) : [];
 
-// The doubtful entries that stand unanswered, by field id: { field, label, mends }. The
-// card lists them beside the total.
-const doubts = new Map();
-
 function noteDoubt(id, doubt) {
-  if (doubt === null) doubts.delete(id);
-  else doubts.set(id, doubt);
+  if (doubt === null) drawn.doubts.delete(id);
+  else drawn.doubts.set(id, doubt);
 }
 
 const after = (node) => (note) => node.after(note);
@@ -201,7 +194,6 @@ function drawRateTexts() {
 
 // The card's line of doubtful entries: each names its field (a click or Enter moves there)
 // and, for a rate, offers its mends. Redrawn only when what it lists changes.
-let shownDoubts = '';
 
 function goTo(field) {
   const rates = field.closest('details');
@@ -211,12 +203,12 @@ function goTo(field) {
 
 function drawDoubts() {
   // In the page's order, as a reader meets the fields.
-  const list = [...doubts.values()].sort((a, b) =>
+  const list = [...drawn.doubts.values()].sort((a, b) =>
     a.field.compareDocumentPosition(b.field) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1,
   );
   const key = list.map((d) => [d.label, ...d.mends.map((m) => m.label)].join('\t')).join('\n');
-  if (key === shownDoubts) return;
-  shownDoubts = key;
+  if (key === drawn.doubtLine) return;
+  drawn.doubtLine = key;
   let line = $('doubtOut');
   if (line === null) {
     line = el('p', 'doubt');

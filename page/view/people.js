@@ -3,9 +3,6 @@
 
 let personFields = 0; // numbers the ids that bind the people's captions to their fields
 
-// Each row's fields, found once when it is made: every edit reads them.
-const rowParts = new WeakMap();
-
 function labelled(caption, field) {
   const label = el('label', 'cap', caption);
   field.id = 'person-field-' + ++personFields;
@@ -84,7 +81,7 @@ function personRow(person) {
   remove.type = 'button';
   remove.addEventListener('click', () => removePerson(row));
   row.append(who, stay, present.E.cell, present.G.cell, remove);
-  rowParts.set(row, {
+  drawn.people.set(row, {
     name,
     moveIn: moveIn.lastChild,
     moveOut: moveOut.lastChild,
@@ -95,7 +92,7 @@ function personRow(person) {
 }
 
 function personEntry(row) {
-  const { name, moveIn, moveOut, weight, present } = rowParts.get(row);
+  const { name, moveIn, moveOut, weight, present } = drawn.people.get(row);
   return {
     name: name.value,
     moveIn: moveIn.value,
@@ -115,7 +112,7 @@ const markId = (field) => field.id + '-mark';
 // The box under a row's day fields that holds their marks, each in its own field's column;
 // made with the first such mark, so that the fields stay level beside a mark.
 function dayMarks(row) {
-  const parts = rowParts.get(row);
+  const parts = drawn.people.get(row);
   if (parts.dayMarks === undefined) {
     parts.dayMarks = el('div', 'day-marks');
     parts.present.G.cell.after(parts.dayMarks);
@@ -126,7 +123,7 @@ function dayMarks(row) {
 // A row's marks: under the move-out date (describing both dates) and under each period's
 // typed days.
 function drawPersonMarks(row, person, days) {
-  const parts = rowParts.get(row);
+  const parts = drawn.people.get(row);
   const { moveIn, moveOut, present } = parts;
   const typed = {};
   for (const period of ['E', 'G']) {
@@ -135,9 +132,9 @@ function drawPersonMarks(row, person, days) {
   }
   const marks = personMarks(person, typed, days);
   // Most edits leave a row's marks as they were: such a row is not touched.
-  const drawn = [marks.moveOut, marks.E, marks.G].join('\n');
-  if (parts.drawnMarks === drawn) return;
-  parts.drawnMarks = drawn;
+  const key = [marks.moveOut, marks.E, marks.G].join('\n');
+  if (parts.drawnMarks === key) return;
+  parts.drawnMarks = key;
   drawNote(markId(moveOut), 'mark', marks.moveOut, markUnder(moveOut, [moveIn, moveOut]));
   for (const period of ['E', 'G']) {
     const { field } = present[period];
@@ -172,7 +169,7 @@ function syncPeople(days, periods) {
     const person = personEntry(row);
     const followed = followCaption(person);
     for (const period of ['E', 'G']) {
-      const { field, caption } = rowParts.get(row).present[period];
+      const { field, caption } = drawn.people.get(row).present[period];
       const stay = String(stayDays(person, periods[period]));
       if (field.readOnly && field.value !== stay) {
         field.value = stay;

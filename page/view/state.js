@@ -83,3 +83,30 @@ const queued = {
   announce: false,
   announceDue: 0,
 };
+
+// What the page last drew and the nodes it draws into: a draw compares with these and
+// touches the page only where something changed.
+const drawn = {
+  // The text each node written by showText shows. Such a node is written no other way.
+  texts: new WeakMap(),
+  // The notes under fields, by id: { node, key, fields, invalid, place }.
+  notes: new Map(),
+  // The doubtful entries that stand unanswered, by field id: { field, label, mends }. The
+  // card lists them beside the total.
+  doubts: new Map(),
+  // What the card's line of doubtful entries lists, as drawn.
+  doubtLine: '',
+  // The card: the bill, the date texts it counted, the usages and what the check against the
+  // bill and the split add. The breakdown is written from it only when copied.
+  card: null,
+  // The nodes of each bill line's name, detail and amount; the nine rows are built on the
+  // first draw (which lines are GST-free never changes).
+  lines: [],
+  // The rows of the shares: a row is added or removed only when the number of people changes.
+  shares: [],
+  // Each person's row to its fields, found once when it is made, and its marks as drawn.
+  people: new WeakMap(),
+  // Whether Past bills' list is out of date: it and the chart are drawn while the section is
+  // open, and again when it opens.
+  billsStale: true,
+};
