@@ -172,14 +172,12 @@ function billDetail(b) {
   return box;
 }
 
-let billRows = 0; // numbers the ids that bind each row's button to its detail
-
 function billRow(b) {
   const row = el('li', 'kept');
   const show = el('button', 'kshow', periodText(b));
   show.type = 'button';
   show.setAttribute('aria-expanded', 'false');
-  const detailId = 'kept-' + ++billRows;
+  const detailId = nextId('kept-');
   show.setAttribute('aria-controls', detailId);
   const figures = el('span', 'kfig');
   const days = b.result.dE === 1 ? '1 day' : `${b.result.dE} days`;

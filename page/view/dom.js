@@ -5,6 +5,13 @@ const $ = (id) => document.getElementById(id);
 // A field's text as a number, as the bill counts it.
 const num = (id) => toNumber($(id).value);
 
+// A new id for a node the page makes: the prefix and that prefix's next number.
+function nextId(prefix) {
+  const count = (drawn.ids.get(prefix) ?? 0) + 1;
+  drawn.ids.set(prefix, count);
+  return prefix + count;
+}
+
 const el = (tag, className, text) => {
   const node = document.createElement(tag);
   if (className) node.className = className;

@@ -1,11 +1,9 @@
 // The people of the split: a row each with a name, the dates they moved in and out, what
 // they count as and the days present in each period; the limit on their number.
 
-let personFields = 0; // numbers the ids that bind the people's captions to their fields
-
 function labelled(caption, field) {
   const label = el('label', 'cap', caption);
-  field.id = 'person-field-' + ++personFields;
+  field.id = nextId('person-field-');
   label.htmlFor = field.id;
   return label;
 }

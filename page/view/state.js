@@ -109,4 +109,6 @@ const drawn = {
   // Whether Past bills' list is out of date: it and the chart are drawn while the section is
   // open, and again when it opens.
   billsStale: true,
+  // How many ids of each prefix the nodes made so far were given (nextId).
+  ids: new Map(),
 };
