@@ -12,7 +12,7 @@ function storeBook(bills) {
 }
 
 function sayKept(text) {
-  setText($('keepStatus'), text);
+  showText($('keepStatus'), text);
 }
 
 // Keeps a bill; says what came of it when `say` is set. Whether it was kept.

@@ -158,7 +158,7 @@ function calc() {
 const ANNOUNCE_DELAY_MS = 700;
 
 function announceNow() {
-  setText($('totalStatus'), 'Estimated total (inc. GST) ' + $('total').textContent);
+  showText($('totalStatus'), 'Estimated total (inc. GST) ' + $('total').textContent);
 }
 
 function announceWhenDue() {

@@ -19,22 +19,18 @@ const el = (tag, className, text) => {
   return node;
 };
 
-// Writes a text only when it differs from what is shown: an unchanged text then costs
-// no style or layout work on the next frame. A changed one goes into the node's own text
+// Writes a text only when it differs from what the node shows: an unchanged text then costs
+// one comparison in the script (drawn.texts) and no style or layout work on the next frame.
+// A node met for the first time is compared with the page, which may show the text already
+// (its markup, or the text it was made with). A changed text goes into the node's own text
 // node where it has one, which is cheaper than replacing it.
-const setText = (node, text) => {
-  const only = node.firstChild;
-  if (only !== null && only === node.lastChild && only.nodeType === Node.TEXT_NODE) {
-    if (only.data !== text) only.data = text;
-  } else if (node.textContent !== text) {
-    node.textContent = text;
-  }
-};
-
-// Writes a text kept in the script (drawn.texts): an edit then compares strings there and
-// touches the page only where a text changed.
-const showText = (node, text) => {
-  if (drawn.texts.get(node) === text) return;
+function showText(node, text) {
+  const shown = drawn.texts.get(node);
+  if (shown === text) return;
   drawn.texts.set(node, text);
-  setText(node, text);
-};
+  if (shown === undefined && node.textContent === text) return;
+  const only = node.firstChild;
+  if (only !== null && only === node.lastChild && only.nodeType === Node.TEXT_NODE)
+    only.data = text;
+  else node.textContent = text;
+}

@@ -24,8 +24,13 @@ function drawNote(id, className, text, make, mends = []) {
     shown.place(shown.node);
     drawn.notes.set(id, shown);
   }
-  if (mends.length === 0 && shown.node.childElementCount === 0) setText(shown.node, text);
-  else shown.node.replaceChildren(text, ...mends.map(mendButton));
+  if (mends.length === 0) {
+    showText(shown.node, text);
+  } else {
+    // Written with its buttons, not by showText: showText compares with the page next time.
+    shown.node.replaceChildren(text, ...mends.map(mendButton));
+    drawn.texts.delete(shown.node);
+  }
   shown.node.hidden = text === '';
   shown.key = key;
   for (const field of shown.fields) {
@@ -187,9 +192,9 @@ const TIER_AT_INVOICE = `first ${DEFAULT_RATES.heatCap.v} L`;
 
 function drawRateTexts() {
   const gst = `GST ${percent(rateValue('gstRate'))}% `;
-  if (GST_CAPTION.data !== gst) GST_CAPTION.data = gst;
+  showText(GST_CAPTION, gst);
   const note = TIER_NOTE_TEXT.replace(TIER_AT_INVOICE, `first ${rateValue('heatCap')} L`);
-  if (TIER_NOTE.data !== note) TIER_NOTE.data = note;
+  showText(TIER_NOTE, note);
 }
 
 // The card's line of doubtful entries: each names its field (a click or Enter moves there)

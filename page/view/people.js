@@ -173,7 +173,7 @@ function syncPeople(days, periods) {
         field.value = stay;
         person['days' + period] = stay;
       }
-      if (caption.data !== followed) caption.data = followed;
+      showText(caption, followed);
     }
     drawPersonMarks(row, person, days);
     return person;

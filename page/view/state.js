@@ -87,7 +87,8 @@ const queued = {
 // What the page last drew and the nodes it draws into: a draw compares with these and
 // touches the page only where something changed.
 const drawn = {
-  // The text each node written by showText shows. Such a node is written no other way.
+  // The text each node written by showText shows. Such a node is written no other way, or is
+  // forgotten here when it is.
   texts: new WeakMap(),
   // The notes under fields, by id: { node, key, fields, invalid, place }.
   notes: new Map(),

@@ -61,7 +61,7 @@ const refusal = (other) => (stored.full ? "the program's storage is full" : othe
 
 // Says under `id` that a write was refused, once, and clears the saying once one is taken.
 function sayIfNotSaved(id, saved) {
-  setText($(id), saved ? '' : `Not saved: ${refusal("the program's storage refused it")}.`);
+  showText($(id), saved ? '' : `Not saved: ${refusal("the program's storage refused it")}.`);
 }
 
 function removeStored(key) {
