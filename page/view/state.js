@@ -1,5 +1,4 @@
-// The page's state beyond what its fields hold: each fact the script keeps between events
-// lives in one of these stores.
+// The script's state beyond what the fields hold: a few named stores, each fact in one of them.
 
 // The rates in force and their editor.
 const rateEditor = {
