@@ -1,6 +1,7 @@
 // The latest entries: stored after each edit, and "Restore last entries" and "Start next
-// period" with their undo. A start shows the sample; a reload (the page's process ended
-// and the program loaded it again) shows the stored entries, which are the user's own.
+// period" with their undo, and the one undo on offer that Past bills uses as well. A start
+// shows the sample; a reload (the page's process ended and the program loaded it again)
+// shows the stored entries, which are the user's own.
 
 const UNDO_CAPTIONS = { restoreEntries: 'Undo restore', nextPeriod: 'Undo next period' };
 const ACTION_CAPTIONS = { restoreEntries: 'Restore last entries', nextPeriod: 'Start next period' };
