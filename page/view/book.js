@@ -209,7 +209,7 @@ function billRow(b) {
 
 function drawBook() {
   drawn.billsStale = false;
-  $('bills').replaceChildren(...stored.bills.map(billRow));
+  $('bills').replaceChildren(...bookNow().map(billRow));
   drawChartNow();
 }
 
@@ -225,7 +225,7 @@ function bookChanged(redrawList = true) {
 }
 
 function drawChartNow() {
-  drawChart(stored.bills, shownInBook(drawn.card));
+  drawChart(bookNow(), shownInBook(drawn.card));
 }
 
 // The chart follows the bill on screen in a task of its own after the edit, once for edits
