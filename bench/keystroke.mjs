@@ -351,8 +351,8 @@ export async function measureKeystrokes({
       initScript: bills > 0 ? storingBills(bills) : undefined,
     });
     // The page reads its kept bills in the task after its first frame.
-    if (bills > 0) await page.waitForFunction('book !== null', null, { timeout: 60000 });
-    if (bills > 0 && (await page.evaluate('book.length')) !== bills)
+    if (bills > 0) await page.waitForFunction('stored.bills !== null', null, { timeout: 60000 });
+    if (bills > 0 && (await page.evaluate('stored.bills.length')) !== bills)
       throw new Error(`the page did not find the ${bills} kept bills`);
     const { rateFields, shares } = await page.evaluate(prepare, PEOPLE);
     if (rateFields === 0) throw new Error('the rate editor has no fields');

@@ -1,12 +1,9 @@
 // The backup file and the CSV of Past bills: saved as downloads the page makes, a backup
 // opened through the engine's file chooser, confirmed, and undone by one more click.
 
-// The address of the last file offered, given back when the next one is made.
-let offeredUrl = null;
-
 // The backup's buttons sit in Past bills once a bill is kept, and with the rates before.
 function placeBackupActions() {
-  const kept = book !== null && book.length > 0;
+  const kept = stored.bills !== null && stored.bills.length > 0;
   const actions = $('backupActions');
   const home = kept ? $('book') : $('ratesCard');
   if (actions.parentNode !== home) home.append(actions, $('backupStatus'));
@@ -23,10 +20,10 @@ function today() {
 
 // Offers a text as a file through a link to a blob of the page's own: the engine's download.
 function offerFile(name, type, text) {
-  if (offeredUrl !== null) URL.revokeObjectURL(offeredUrl);
-  offeredUrl = URL.createObjectURL(new Blob([text], { type }));
+  if (stored.offeredUrl !== null) URL.revokeObjectURL(stored.offeredUrl);
+  stored.offeredUrl = URL.createObjectURL(new Blob([text], { type }));
   const link = el('a');
-  link.href = offeredUrl;
+  link.href = stored.offeredUrl;
   link.download = name;
   link.hidden = true;
   document.body.append(link);
@@ -35,7 +32,7 @@ function offerFile(name, type, text) {
 }
 
 const heldHere = () => ({
-  rateValues: rateValuesOf(rates),
+  rateValues: rateValuesOf(rateEditor.rates),
   entries: readStoredEntries(),
   bills: bookNow(),
 });
@@ -48,7 +45,7 @@ function saveBackup() {
 
 function saveCsv() {
   // The byte order mark tells a spreadsheet that the text is UTF-8.
-  offerFile(csvFileName(today()), 'text/csv;charset=utf-8', '\ufeff' + billsCsv(book));
+  offerFile(csvFileName(today()), 'text/csv;charset=utf-8', '\ufeff' + billsCsv(stored.bills));
 }
 
 function sayBackup(text, ...buttons) {
@@ -78,8 +75,8 @@ function storeHeld({ rateValues, entries, bills }) {
 // as the last ones, as at a start; the fields stay as they are. Whether it was replaced.
 function replaceHeld(held) {
   if (!storeHeld(held)) return false;
-  book = held.bills;
-  rates = ratesFrom(held.rateValues);
+  stored.bills = held.bills;
+  rateEditor.rates = ratesFrom(held.rateValues);
   buildRates();
   offerLastEntries(held.entries);
   bookChanged();
@@ -95,17 +92,18 @@ function importBackup(backup) {
     return;
   }
   const undoButton = actionButton('Undo open backup', () => {
-    if (bookUndo?.button === undoButton) undoBook();
+    if (undo.offer?.button === undoButton) takeUndo();
   });
   sayBackup(`Backup opened: ${said}. `, undoButton);
   undoButton.focus();
-  offerBookUndo({
+  offerUndo({
     button: undoButton,
-    undo: () => {
+    putBack: () => {
       replaceHeld(before);
       sayBackup('The backup is undone: what was here is back.');
     },
     end: () => undoButton.remove(),
+    book: true,
   });
 }
 

@@ -1,16 +1,8 @@
 // Past bills: Keep this bill, the list of kept bills with Open and Delete and their undo,
 // and the card's per-day comparison with them.
 
-// The kept bills, read after the first frame (nothing in it needs them, and a full book
-// would hold it up), or at once by whatever needs them before: null until then.
-let book = null;
-const bookNow = () => (book ??= readStoredBook());
-// What one more click or Ctrl+Z undoes in the book until the next edit: { button, undo,
-// end }, end putting the button back as it was.
-let bookUndo = null;
-// The list and chart are drawn while the section is open, and again when it opens.
-let bookStale = true;
-let chartQueued = false;
+// The kept bills, read from storage by the first that needs them.
+const bookNow = () => (stored.bills ??= readStoredBook());
 
 // Whether storage took the bills; an empty book is stored as none at all.
 function storeBook(bills) {
@@ -20,7 +12,7 @@ function storeBook(bills) {
 }
 
 function sayKept(text) {
-  setText($('keepStatus'), text);
+  showText($('keepStatus'), text);
 }
 
 // Keeps a bill; says what came of it when `say` is set. Whether it was kept.
@@ -30,7 +22,7 @@ function keepBill(kept, say) {
     if (say) sayKept(`This bill was not kept: ${refusal('storage refused to hold it')}.`);
     return false;
   }
-  book = next;
+  stored.bills = next;
   bookChanged();
   if (say)
     sayKept(replaced ? 'Bill kept, in place of the one kept for these periods.' : 'Bill kept.');
@@ -43,7 +35,7 @@ function keepShownBill() {
     sayKept("Type the electricity period's dates to keep this bill.");
     return;
   }
-  keepBill(bookBill(entries, rateValuesOf(rates), $('billed').value), true);
+  keepBill(bookBill(entries, rateValuesOf(rateEditor.rates), $('billed').value), true);
 }
 
 // Before the next period starts from the last entries, their bill is kept unless a bill of
@@ -54,7 +46,7 @@ function keepBeforeNextPeriod(last) {
   const key = periodsKey(entries.fields);
   if (!keepable(entries) || bookNow().some((b) => b.key === key)) return true;
   const billed = periodsKey(currentEntries().fields) === key ? $('billed').value : last.billed;
-  return keepBill(bookBill(entries, rateValuesOf(rates), billed), false);
+  return keepBill(bookBill(entries, rateValuesOf(rateEditor.rates), billed), false);
 }
 
 // The bill on screen as the book compares and charts it, from what the card drew.
@@ -71,56 +63,31 @@ function shownInBook({ result, dates, usages }) {
 
 // The card's comparison with the kept bills.
 function drawComparison(shown) {
-  const lines = book === null || book.length === 0 ? [] : comparisonLines(book, shown);
+  const { bills } = stored;
+  const lines = bills === null || bills.length === 0 ? [] : comparisonLines(bills, shown);
   const box = $('compareOut');
   // A line each; a keystroke mostly changes their texts, written into the lines there are.
   if (box.children.length !== lines.length) box.replaceChildren(...lines.map(() => el('div')));
   lines.forEach((line, i) => showText(box.children[i], line));
 }
 
-function endBookUndo() {
-  if (bookUndo === null) return;
-  const { end } = bookUndo;
-  bookUndo = null;
-  end();
-}
-
-// An edit ends the chance to undo in the book, and what Keep said no longer holds.
+// After an edit, what Keep said no longer holds.
 function bookEdited() {
-  endBookUndo();
   sayKept('');
 }
 
-function offerBookUndo(undo) {
-  endUndo();
-  endBookUndo();
-  bookUndo = undo;
-}
-
-function undoBook() {
-  const { undo } = bookUndo;
-  endBookUndo();
-  undo();
-}
-
-function onBookUndoKey(event) {
-  const ctrlZ = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
-  if (bookUndo === null || !ctrlZ || event.key.toLowerCase() !== 'z') return;
-  event.preventDefault();
-  undoBook();
-}
-
 function openBill(b, button) {
-  if (bookUndo?.button === button) {
-    undoBook();
+  if (undo.offer?.button === button) {
+    takeUndo();
     return;
   }
   const before = entriesBeforeAction();
   applyBookEntries(b.entries, b.billed);
-  offerBookUndo({
+  offerUndo({
     button,
-    undo: () => putBackEntriesBefore(before),
+    putBack: () => putBackEntriesBefore(before),
     end: () => (button.textContent = 'Open'),
+    book: true,
   });
   button.textContent = 'Undo open';
 }
@@ -131,12 +98,12 @@ function applyBookEntries(entries, billed) {
 
 // Deleting leaves the row's place with an undo button in it, focused where Delete was.
 function deleteBill(b, row) {
-  const next = book.filter((x) => x !== b);
+  const next = stored.bills.filter((x) => x !== b);
   if (!storeBook(next)) {
     sayKept(`The bill was not deleted: ${refusal('storage refused the change')}.`);
     return;
   }
-  book = next;
+  stored.bills = next;
   const undoButton = el('button', 'b', 'Undo delete');
   undoButton.type = 'button';
   const gone = el('li', 'kept gone');
@@ -148,9 +115,9 @@ function deleteBill(b, row) {
     gone.remove();
     if (bookNow().length === 0) $('book').hidden = true;
   };
-  offerBookUndo({ button: undoButton, undo: () => keepBill(b, false), end });
+  offerUndo({ button: undoButton, putBack: () => keepBill(b, false), end, book: true });
   undoButton.addEventListener('click', () => {
-    if (bookUndo?.button === undoButton) undoBook();
+    if (undo.offer?.button === undoButton) takeUndo();
   });
   bookChanged(false);
 }
@@ -205,14 +172,12 @@ function billDetail(b) {
   return box;
 }
 
-let billRows = 0; // numbers the ids that bind each row's button to its detail
-
 function billRow(b) {
   const row = el('li', 'kept');
   const show = el('button', 'kshow', periodText(b));
   show.type = 'button';
   show.setAttribute('aria-expanded', 'false');
-  const detailId = 'kept-' + ++billRows;
+  const detailId = nextId('kept-');
   show.setAttribute('aria-controls', detailId);
   const figures = el('span', 'kfig');
   const days = b.result.dE === 1 ? '1 day' : `${b.result.dE} days`;
@@ -243,40 +208,40 @@ function billRow(b) {
 }
 
 function drawBook() {
-  bookStale = false;
-  $('bills').replaceChildren(...book.map(billRow));
+  drawn.billsStale = false;
+  $('bills').replaceChildren(...bookNow().map(billRow));
   drawChartNow();
 }
 
-// The section shows once a bill is kept; the list is drawn again when it changes and is in
-// view, or else when the section next opens.
+// The section shows once a bill is kept, and while an undo of Past bills is on offer; the
+// list is drawn again when it changes and is in view, or else when the section next opens.
 function bookChanged(redrawList = true) {
-  $('book').hidden = bookNow().length === 0 && bookUndo === null;
+  $('book').hidden = bookNow().length === 0 && !undo.offer?.book;
   placeBackupActions();
-  bookStale = true;
+  drawn.billsStale = true;
   if (redrawList && $('book').open) drawBook();
   else if ($('book').open) drawChartNow();
   redraw();
 }
 
 function drawChartNow() {
-  drawChart(book, shownInBook(drawn));
+  drawChart(bookNow(), shownInBook(drawn.card));
 }
 
 // The chart follows the bill on screen in a task of its own after the edit, once for edits
 // that come together, and only while the section is open.
 function queueChart() {
-  if (chartQueued || !$('book').open) return;
-  chartQueued = true;
+  if (queued.chart || !$('book').open) return;
+  queued.chart = true;
   setTimeout(() => {
-    chartQueued = false;
+    queued.chart = false;
     drawChartNow();
   }, 0);
 }
 
 function onBookToggle() {
   if (!$('book').open) return;
-  if (bookStale) drawBook();
+  if (drawn.billsStale) drawBook();
   else drawChartNow();
 }
 
@@ -288,7 +253,6 @@ function showStoredBook() {
 function setUpBook() {
   $('keepBill').addEventListener('click', keepShownBill);
   $('book').addEventListener('toggle', onBookToggle);
-  document.addEventListener('keydown', onBookUndoKey);
   placeBackupActions();
   requestAnimationFrame(() => setTimeout(showStoredBook, 0));
 }

@@ -34,21 +34,18 @@ function lineRow(line) {
   return tr;
 }
 
-// The nodes of each row's name, detail and amount; the nine rows are built on the first
-// draw (which lines are GST-free never changes), later draws write only what changed.
-let lineNodes = [];
-
+// Later draws write only what changed in the rows the first one built.
 function drawLines(lines) {
-  if (lineNodes.length !== lines.length) {
+  if (drawn.lines.length !== lines.length) {
     const rows = lines.map(lineRow);
     $('lines').replaceChildren(...rows);
-    lineNodes = rows.map((tr) => {
+    drawn.lines = rows.map((tr) => {
       const detail = tr.cells[0].lastChild;
       return [tr.cells[0].firstChild, detail.firstChild, detail.lastChild, tr.cells[1]];
     });
   }
   for (let i = 0; i < lines.length; i++) {
-    const [name, main, kept, amount] = lineNodes[i];
+    const [name, main, kept, amount] = drawn.lines[i];
     const [mainText, keptText] = detailParts(lines[i].d);
     showText(name, lines[i].n);
     showText(main, mainText);
@@ -82,18 +79,16 @@ function shareRow() {
   return { tr, person, present, amount };
 }
 
-// The rows of the shares drawn, kept from one draw to the next: a row is added or removed
-// only when the number of people changes, and only the texts that changed are written.
-const shareRows = [];
-
+// Only the texts that changed are written into the rows kept from the last draw.
 function drawShares(shares) {
-  while (shareRows.length > shares.length) shareRows.pop().tr.remove();
-  while (shareRows.length < shares.length) {
+  const rows = drawn.shares;
+  while (rows.length > shares.length) rows.pop().tr.remove();
+  while (rows.length < shares.length) {
     const row = shareRow();
     $('shareLines').append(row.tr);
-    shareRows.push(row);
+    rows.push(row);
   }
-  shares.forEach((share, i) => fillShareRow(shareRows[i], share));
+  shares.forEach((share, i) => fillShareRow(rows[i], share));
 }
 
 function fillShareRow({ person, present, amount }, share) {
@@ -121,11 +116,10 @@ function drawCheckAndSplit(result, dates) {
   return { check, outcome };
 }
 
-// What the last draw showed: the bill, the date texts it counted, the usages and what the check
-// against the bill and the split add. The breakdown is written from it only when copied.
-let drawn = null;
-
-const breakdownNow = () => breakdownText(drawn.result, drawn.dates) + extraText(drawn.extra);
+function breakdownNow() {
+  const { result, dates, extra } = drawn.card;
+  return breakdownText(result, dates) + extraText(extra);
+}
 
 // Re-derives the bill from the fields and draws it; calc() also announces the new total
 // once the edits pause.
@@ -146,9 +140,9 @@ function redraw() {
   const usages = { kwh: num('elec'), cw: num('cw'), hw: num('hw') };
   const result = bill(usages, days, rateValue);
   drawBill(result);
-  drawn = { result, dates, usages, extra: drawCheckAndSplit(result, dates) };
+  drawn.card = { result, dates, usages, extra: drawCheckAndSplit(result, dates) };
   drawChecks(result, dates);
-  drawComparison(shownInBook(drawn));
+  drawComparison(shownInBook(drawn.card));
   queueChart();
 }
 
@@ -162,27 +156,25 @@ function calc() {
 // The total is announced once the edits pause, not on every keystroke. An edit only moves
 // the moment due; the one pending timer waits on until that moment has come.
 const ANNOUNCE_DELAY_MS = 700;
-let announceDue = 0;
-let announcePending = false;
 
 function announceNow() {
-  setText($('totalStatus'), 'Estimated total (inc. GST) ' + $('total').textContent);
+  showText($('totalStatus'), 'Estimated total (inc. GST) ' + $('total').textContent);
 }
 
 function announceWhenDue() {
-  const wait = announceDue - performance.now();
+  const wait = queued.announceDue - performance.now();
   if (wait > 0) {
     setTimeout(announceWhenDue, wait);
     return;
   }
-  announcePending = false;
+  queued.announce = false;
   announceNow();
 }
 
 function announceTotal() {
-  announceDue = performance.now() + ANNOUNCE_DELAY_MS;
-  if (announcePending) return;
-  announcePending = true;
+  queued.announceDue = performance.now() + ANNOUNCE_DELAY_MS;
+  if (queued.announce) return;
+  queued.announce = true;
   setTimeout(announceWhenDue, ANNOUNCE_DELAY_MS);
 }
 

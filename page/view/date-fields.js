@@ -28,10 +28,9 @@ function datePartOrder() {
 // Which part of a date field's text (MM/DD/YYYY or its locale's order, one character
 // each in the field's fixed-width font) is at `x` from the field's left edge; null right
 // of the text, where the engine keeps its calendar.
-let measure = null;
 function datePartAt(field, x) {
   const style = getComputedStyle(field);
-  measure ??= document.createElement('canvas').getContext('2d');
+  const measure = (typing.measure ??= document.createElement('canvas').getContext('2d'));
   measure.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
   const index = Math.floor(
     (x - field.clientLeft - parseFloat(style.paddingLeft)) / measure.measureText('0').width,
@@ -44,23 +43,19 @@ function datePartAt(field, x) {
   return null;
 }
 
-// The typing in the focused date field: the part the next digit goes to and the digits
-// typed into it. WebKitGTK never moves on after a part's last digit (it starts the part
-// again), so once a part is done by its digits the page places the following digits
-// itself, as Chromium does, until another key moves within the field.
-let dateRun = null;
-let pointerPart = null;
-let tabbedBack = false;
-
 const isDateField = (node) => node instanceof HTMLInputElement && node.type === 'date';
 
+// The typing in a date field is followed from its focus on: the part the next digit goes to
+// and the digits typed into it. WebKitGTK never moves on after a part's last digit (it
+// starts the part again), so once a part is done by its digits the page places the
+// following digits itself, as Chromium does, until another key moves within the field.
 function startDateRun(event) {
   const field = event.target;
   // WebKitGTK moves the focus within the field when the page writes its value.
-  if (!isDateField(field) || dateRun?.writing) return;
+  if (!isDateField(field) || typing.dateRun?.writing) return;
   const [year, month, day] = field.value.split('-').map(Number);
-  const part = pointerPart ?? (tabbedBack ? null : 0);
-  dateRun = {
+  const part = typing.pointerPart ?? (typing.tabbedBack ? null : 0);
+  typing.dateRun = {
     field,
     order: datePartOrder(),
     part,
@@ -68,7 +63,7 @@ function startDateRun(event) {
     own: false,
     date: { year, month, day },
   };
-  pointerPart = null;
+  typing.pointerPart = null;
 }
 
 // A click on the text goes to the part under the pointer and types there; only a click
@@ -79,14 +74,15 @@ function onDatePointer(event) {
   if (!isDateField(field)) return;
   const part = datePartAt(field, event.clientX - field.getBoundingClientRect().left);
   if (event.type === 'mousedown') {
-    pointerPart = part;
-    if (dateRun?.field === field) dateRun = { ...dateRun, part, digits: '', own: false };
+    typing.pointerPart = part;
+    if (typing.dateRun?.field === field)
+      typing.dateRun = { ...typing.dateRun, part, digits: '', own: false };
   } else if (part !== null) event.preventDefault();
 }
 
 function onDateKey(event) {
-  if (event.key === 'Tab') tabbedBack = event.shiftKey;
-  const run = dateRun;
+  if (event.key === 'Tab') typing.tabbedBack = event.shiftKey;
+  const run = typing.dateRun;
   if (run === null || run.field !== event.target || run.part === null) return;
   if (event.ctrlKey || event.altKey || event.metaKey) return;
   if (/^[0-9]$/.test(event.key)) typeDateDigit(run, event);
@@ -102,7 +98,7 @@ function onDateKey(event) {
 // The engine types a date part on "keypress", which follows a refused "keydown" in
 // WebKitGTK all the same.
 function onDateKeypress(event) {
-  if (dateRun?.swallow && dateRun.field === event.target) event.preventDefault();
+  if (typing.dateRun?.swallow && typing.dateRun.field === event.target) event.preventDefault();
 }
 
 function typeDateDigit(run, event) {

@@ -1,21 +1,10 @@
 // The latest entries: stored after each edit, and "Restore last entries" and "Start next
-// period" with their undo. A start shows the sample; a reload (the page's process ended
-// and the program loaded it again) shows the stored entries, which are the user's own.
+// period" with their undo, and the one undo on offer that Past bills uses as well. A start
+// shows the sample; a reload (the page's process ended and the program loaded it again)
+// shows the stored entries, which are the user's own.
 
 const UNDO_CAPTIONS = { restoreEntries: 'Undo restore', nextPeriod: 'Undo next period' };
 const ACTION_CAPTIONS = { restoreEntries: 'Restore last entries', nextPeriod: 'Start next period' };
-
-let lastEntries = null; // what was stored when the page started, or null
-let sampleEntriesText = ''; // the entries the page starts with, which are never stored
-// Whether the fields hold the user's entries: once they do, every edit is stored, even one
-// that brings back the sample's texts.
-let ownEntries = false;
-// { before, button } until the next edit, `before` as entriesBeforeAction gives it.
-let pendingUndo = null;
-let saveQueued = false;
-// Set while the fields are given entries that storage already holds (an undo, a reload):
-// their redraw stores nothing.
-let puttingBack = false;
 
 function currentEntries() {
   const fields = {};
@@ -32,10 +21,10 @@ const entriesNow = () => ({ ...currentEntries(), billed: $('billed').value });
 const storedEntriesText = () => JSON.stringify(entriesNow());
 
 function saveEntries() {
-  saveQueued = false;
+  queued.save = false;
   const text = storedEntriesText();
-  if (!ownEntries && text === sampleEntriesText) return;
-  ownEntries = true;
+  if (!stored.ownEntries && text === stored.sampleText) return;
+  stored.ownEntries = true;
   sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, text));
 }
 
@@ -43,10 +32,10 @@ function saveEntries() {
 // waits for it: it is done in a task of its own right after the edit's handlers, once for
 // edits that come together (a restore switches meters and writes fields in one go).
 function queueSaveEntries() {
-  if (saveQueued) return;
-  saveQueued = true;
+  if (queued.save) return;
+  queued.save = true;
   setTimeout(() => {
-    if (saveQueued) saveEntries();
+    if (queued.save) saveEntries();
   }, 0);
 }
 
@@ -64,44 +53,68 @@ function applyEntries(entries) {
   calc();
 }
 
-function endUndo() {
-  if (pendingUndo === null) return;
-  pendingUndo.button.textContent = ACTION_CAPTIONS[pendingUndo.button.id];
-  pendingUndo = null;
+// One undo is on offer at a time: offering one ends any other.
+function offerUndo(offer) {
+  endUndo();
+  undo.offer = offer;
 }
 
-// Every edit ends the chance to undo the last restore or next period, and is stored.
+function endUndo() {
+  const { offer } = undo;
+  if (offer === null) return;
+  undo.offer = null;
+  offer.end();
+}
+
+function takeUndo() {
+  const { putBack } = undo.offer;
+  endUndo();
+  putBack();
+}
+
+function onUndoKey(event) {
+  const ctrlZ = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
+  if (undo.offer === null || !ctrlZ || event.key.toLowerCase() !== 'z') return;
+  event.preventDefault();
+  takeUndo();
+}
+
+// Every edit ends the chance to undo, and is stored.
 function entriesEdited() {
   endUndo();
-  if (!puttingBack) queueSaveEntries();
+  if (!undo.puttingBack) queueSaveEntries();
 }
 
 function putBackEntries(entries) {
-  puttingBack = true;
+  undo.puttingBack = true;
   try {
     applyEntries(entries);
   } finally {
-    puttingBack = false;
+    undo.puttingBack = false;
   }
 }
 
 function onEntryAction(event) {
   const button = event.currentTarget;
-  if (pendingUndo !== null && pendingUndo.button === button) {
-    undoEntryAction();
+  if (undo.offer?.button === button) {
+    takeUndo();
     return;
   }
   const next = button.id === 'nextPeriod';
   // Starting a period never loses a bill: the one it leaves is kept first.
-  if (next && !keepBeforeNextPeriod(lastEntries)) {
+  if (next && !keepBeforeNextPeriod(stored.lastEntries)) {
     sayKept(
       `The next period was not started: the last bill could not be kept, as ${refusal('storage refused it')}.`,
     );
     return;
   }
   const before = entriesBeforeAction();
-  applyEntries(next ? nextPeriodEntries(lastEntries) : lastEntries);
-  pendingUndo = { before, button };
+  applyEntries(next ? nextPeriodEntries(stored.lastEntries) : stored.lastEntries);
+  offerUndo({
+    button,
+    putBack: () => putBackEntriesBefore(before),
+    end: () => (button.textContent = ACTION_CAPTIONS[button.id]),
+  });
   button.textContent = UNDO_CAPTIONS[button.id];
 }
 
@@ -109,10 +122,10 @@ function onEntryAction(event) {
 // a next period, a past bill opened), for its undo. An edit whose write is still queued is
 // stored first.
 function entriesBeforeAction() {
-  if (saveQueued) saveEntries();
+  if (queued.save) saveEntries();
   return {
     entries: entriesNow(),
-    own: ownEntries,
+    own: stored.ownEntries,
     storedText: readStoredText(ENTRIES_KEY),
   };
 }
@@ -121,30 +134,21 @@ function entriesBeforeAction() {
 // the sample the page started with is never stored in place of the last entries.
 function putBackEntriesBefore({ entries, own, storedText }) {
   putBackEntries(entries);
-  saveQueued = false;
-  ownEntries = own;
+  queued.save = false;
+  stored.ownEntries = own;
   if (storedText !== null) sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, storedText));
-}
-
-const undoEntryAction = () => putBackEntriesBefore(pendingUndo.before);
-
-function onUndoKey(event) {
-  const ctrlZ = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
-  if (pendingUndo === null || !ctrlZ || event.key.toLowerCase() !== 'z') return;
-  event.preventDefault();
-  undoEntryAction();
 }
 
 // Entries stored by other means (an opened backup) are offered as the last ones.
 function offerLastEntries(entries) {
-  lastEntries = entries;
+  stored.lastEntries = entries;
   $('entryActions').hidden = entries === null;
 }
 
 function setUpEntries() {
-  sampleEntriesText = storedEntriesText();
-  lastEntries = readStoredEntries();
-  $('entryActions').hidden = lastEntries === null;
+  stored.sampleText = storedEntriesText();
+  stored.lastEntries = readStoredEntries();
+  $('entryActions').hidden = stored.lastEntries === null;
   for (const id of ['restoreEntries', 'nextPeriod']) $(id).addEventListener('click', onEntryAction);
   document.addEventListener('keydown', onUndoKey);
 }
@@ -152,13 +156,13 @@ function setUpEntries() {
 // After the program loaded the page again (its process had died) the fields show the
 // stored entries at once, as the user left them.
 function showEntriesAfterReload() {
-  if (lastEntries === null || window.reloadedAfterCrash !== true) return;
-  ownEntries = true;
-  putBackEntries(lastEntries);
+  if (stored.lastEntries === null || window.reloadedAfterCrash !== true) return;
+  stored.ownEntries = true;
+  putBackEntries(stored.lastEntries);
 }
 
 // On the way out everything this page stored is written again, its last edit first.
 function storeAllOnLeaving() {
-  if (saveQueued) saveEntries();
+  if (queued.save) saveEntries();
   writeAllAgain();
 }

@@ -1,9 +1,6 @@
 // Drawing the marks under doubtful entries and the notes of edited rates: each note is made
 // the first time it has a text and touched again only when its text changes.
 
-// Shown notes by id: { node, text }.
-const shownNotes = new Map();
-
 function setDescribed(field, id, on) {
   const ids = (field.getAttribute('aria-describedby') ?? '')
     .split(' ')
@@ -17,7 +14,7 @@ function setDescribed(field, id, on) {
 // `mends` ({ label, apply }). `make` runs only for a new note: it gives `place`, which puts
 // the note into the page, the `fields` it describes and whether it marks them `invalid`.
 function drawNote(id, className, text, make, mends = []) {
-  let shown = shownNotes.get(id);
+  let shown = drawn.notes.get(id);
   if (shown !== undefined && !shown.node.isConnected) shown = undefined; // the editor was rebuilt
   const key = [text, ...mends.map((m) => m.label)].join('\n');
   if ((shown?.key ?? '') === key) return;
@@ -25,10 +22,15 @@ function drawNote(id, className, text, make, mends = []) {
     shown = { node: el('p', className), key: '', fields: [], invalid: false, ...make() };
     shown.node.id = id;
     shown.place(shown.node);
-    shownNotes.set(id, shown);
+    drawn.notes.set(id, shown);
   }
-  if (mends.length === 0 && shown.node.childElementCount === 0) setText(shown.node, text);
-  else shown.node.replaceChildren(text, ...mends.map(mendButton));
+  if (mends.length === 0) {
+    showText(shown.node, text);
+  } else {
+    // Written with its buttons, not by showText: showText compares with the page next time.
+    shown.node.replaceChildren(text, ...mends.map(mendButton));
+    drawn.texts.delete(shown.node);
+  }
   shown.node.hidden = text === '';
   shown.key = key;
   for (const field of shown.fields) {
@@ -55,13 +57,9 @@ const mendsOf = (field, meanings) =>
 const entryMeanings = (entry, kind) =>
   entry.typed !== null && !isReadable(entry) ? typedMeanings(entry.typed, kind) : [];
 
-// The doubtful entries that stand unanswered, by field id: { field, label, mends }. The
-// card lists them beside the total.
-const doubts = new Map();
-
 function noteDoubt(id, doubt) {
-  if (doubt === null) doubts.delete(id);
-  else doubts.set(id, doubt);
+  if (doubt === null) drawn.doubts.delete(id);
+  else drawn.doubts.set(id, doubt);
 }
 
 const after = (node) => (note) => node.after(note);
@@ -147,8 +145,9 @@ function rateNotes(field) {
 }
 
 function drawRateNotes(keys) {
+  const { rates } = rateEditor;
   for (const k of keys) {
-    const field = rateFields[k];
+    const field = rateEditor.fields[k];
     const invoice = DEFAULT_RATES[k].v;
     const value = rates[k].v;
     const rate = {
@@ -156,7 +155,7 @@ function drawRateNotes(keys) {
       value,
       invoice,
       unit: rates[k].unit,
-      saved: ratesAtFocus[k],
+      saved: rateEditor.atFocus[k],
       beyond: rates[k].beyond,
       beyondStored: rates[k].beyondStored,
     };
@@ -193,14 +192,13 @@ const TIER_AT_INVOICE = `first ${DEFAULT_RATES.heatCap.v} L`;
 
 function drawRateTexts() {
   const gst = `GST ${percent(rateValue('gstRate'))}% `;
-  if (GST_CAPTION.data !== gst) GST_CAPTION.data = gst;
+  showText(GST_CAPTION, gst);
   const note = TIER_NOTE_TEXT.replace(TIER_AT_INVOICE, `first ${rateValue('heatCap')} L`);
-  if (TIER_NOTE.data !== note) TIER_NOTE.data = note;
+  showText(TIER_NOTE, note);
 }
 
 // The card's line of doubtful entries: each names its field (a click or Enter moves there)
 // and, for a rate, offers its mends. Redrawn only when what it lists changes.
-let shownDoubts = '';
 
 function goTo(field) {
   const rates = field.closest('details');
@@ -210,12 +208,12 @@ function goTo(field) {
 
 function drawDoubts() {
   // In the page's order, as a reader meets the fields.
-  const list = [...doubts.values()].sort((a, b) =>
+  const list = [...drawn.doubts.values()].sort((a, b) =>
     a.field.compareDocumentPosition(b.field) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1,
   );
   const key = list.map((d) => [d.label, ...d.mends.map((m) => m.label)].join('\t')).join('\n');
-  if (key === shownDoubts) return;
-  shownDoubts = key;
+  if (key === drawn.doubtLine) return;
+  drawn.doubtLine = key;
   let line = $('doubtOut');
   if (line === null) {
     line = el('p', 'doubt');
@@ -238,9 +236,9 @@ function drawChecks(result, dates) {
   drawMeterMarks('elec', result.dE);
   drawMeterMarks('cw', result.dE);
   drawMeterMarks('hw', result.dG);
-  if (staleRateNotes.size !== 0) {
-    drawRateNotes(staleRateNotes);
-    staleRateNotes.clear();
+  if (rateEditor.staleNotes.size !== 0) {
+    drawRateNotes(rateEditor.staleNotes);
+    rateEditor.staleNotes.clear();
     drawRateTexts();
   }
   drawDoubts();

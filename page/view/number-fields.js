@@ -1,39 +1,31 @@
 // What a number field kept of the text typed or pasted into it: the engine drops what it
 // cannot read, and the marks say so.
 
-// What a number field left out of the typing that made its present text: field to
-// { chars, value, typed }, value being the field's value once it had left them out and
-// typed the whole text typed (null where it cannot be told: typing inside the text).
-const leftOut = new WeakMap();
-let pendingInsert = null;
-
 const isNumberField = (node) => node instanceof HTMLInputElement && node.type === 'number';
 // An edit in a rate field: that rate's notes are drawn again with the next draw.
 const noteRateEdit = (node) => {
-  if (isNumberField(node) && node.hasAttribute('data-k')) staleRateNotes.add(node.dataset.k);
+  if (isNumberField(node) && node.hasAttribute('data-k')) rateEditor.staleNotes.add(node.dataset.k);
 };
 
 // The text of a field that holds what its engine cannot read (WebKitGTK keeps the text and
 // gives an empty value): rebuilt from what is typed or pasted at its end, as far as that
 // can be followed; no text where it cannot.
-const heldTexts = new WeakMap();
-
 function followHeldText(event, data) {
   const field = event.target;
   const unread = field.value === '' && field.validity.badInput;
-  const held = unread ? heldTexts.get(field) : field.value;
+  const held = unread ? typing.held.get(field) : field.value;
   let next;
   if (event.inputType === 'insertText' && held !== undefined) next = held + data;
   else if (event.inputType === 'insertFromPaste' && (held === '' || held === undefined))
     next = data.trim();
   else if (event.inputType === 'deleteContentBackward' && held !== undefined)
     next = held.slice(0, -1);
-  if (next === undefined) heldTexts.delete(field);
-  else heldTexts.set(field, next);
+  if (next === undefined) typing.held.delete(field);
+  else typing.held.set(field, next);
 }
 
 // The text an unreadable field holds, where it is known.
-const heldTextOf = (field) => heldTexts.get(field) ?? null;
+const heldTextOf = (field) => typing.held.get(field) ?? null;
 
 // "beforeinput" carries what was typed or pasted. A pasted text's outer blanks are copy
 // noise, not part of the entry.
@@ -49,18 +41,18 @@ function noteInsertion(event) {
     typed: event.inputType === 'insertText' ? data : data.trim(),
   };
   refusedWhole();
-  pendingInsert = pending;
+  typing.insert = pending;
   // A typed key that the field refuses whole fires no "input" at all: known once the
   // next key comes or the key's task is over.
   setTimeout(() => {
-    if (pendingInsert === pending && refusedWhole()) calc();
+    if (typing.insert === pending && refusedWhole()) calc();
   }, 0);
 }
 
 function refusedWhole() {
-  const pending = pendingInsert;
+  const pending = typing.insert;
   if (pending === null) return false;
-  pendingInsert = null;
+  typing.insert = null;
   settleInsertion(pending, '');
   noteRateEdit(pending.field);
   return true;
@@ -71,12 +63,12 @@ function refusedWhole() {
 function noteKept(event) {
   const field = event.target;
   noteRateEdit(field);
-  const pending = pendingInsert;
+  const pending = typing.insert;
   if (pending === null || pending.field !== field) {
-    leftOut.delete(field);
+    typing.leftOut.delete(field);
     return;
   }
-  pendingInsert = null;
+  typing.insert = null;
   settleInsertion(pending, (event.data ?? '').normalize('NFKC'));
 }
 
@@ -85,7 +77,7 @@ function noteKept(event) {
 // The whole typed text is known while insertions come at the end of the field.
 function settleInsertion(pending, kept) {
   const { field, before } = pending;
-  const earlier = leftOut.get(field);
+  const earlier = typing.leftOut.get(field);
   const after = field.value;
   const adds =
     earlier !== undefined &&
@@ -93,22 +85,22 @@ function settleInsertion(pending, kept) {
     after.length === before.length + kept.length;
   const chars = (adds ? earlier.chars : '') + charsLeftOut(pending.typed, kept);
   if (chars === '') {
-    leftOut.delete(field);
+    typing.leftOut.delete(field);
     return;
   }
   let typed = null;
   if (adds) typed = earlier.typed === null ? null : earlier.typed + pending.typed;
   else if (after === kept) typed = pending.typed;
   else if (after === before + kept) typed = before + pending.typed;
-  leftOut.set(field, { chars, value: after, typed });
+  typing.leftOut.set(field, { chars, value: after, typed });
 }
 
 // A record is stale once the script has written the field (Clear, reading mode).
 function leftOutOf(field) {
-  const record = leftOut.get(field);
+  const record = typing.leftOut.get(field);
   if (record === undefined) return null;
   if (record.value === field.value) return record;
-  leftOut.delete(field);
+  typing.leftOut.delete(field);
   return null;
 }
 

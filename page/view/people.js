@@ -1,17 +1,9 @@
 // The people of the split: a row each with a name, the dates they moved in and out, what
 // they count as and the days present in each period; the limit on their number.
 
-let personFields = 0; // numbers the ids that bind the people's captions to their fields
-
-// Each row's fields, found once when it is made: every edit reads them.
-const rowParts = new WeakMap();
-
-// People a restore could not bring back, said until the list changes again.
-let peopleLeftOut = 0;
-
 function labelled(caption, field) {
   const label = el('label', 'cap', caption);
-  field.id = 'person-field-' + ++personFields;
+  field.id = nextId('person-field-');
   label.htmlFor = field.id;
   return label;
 }
@@ -87,7 +79,7 @@ function personRow(person) {
   remove.type = 'button';
   remove.addEventListener('click', () => removePerson(row));
   row.append(who, stay, present.E.cell, present.G.cell, remove);
-  rowParts.set(row, {
+  drawn.people.set(row, {
     name,
     moveIn: moveIn.lastChild,
     moveOut: moveOut.lastChild,
@@ -98,7 +90,7 @@ function personRow(person) {
 }
 
 function personEntry(row) {
-  const { name, moveIn, moveOut, weight, present } = rowParts.get(row);
+  const { name, moveIn, moveOut, weight, present } = drawn.people.get(row);
   return {
     name: name.value,
     moveIn: moveIn.value,
@@ -118,7 +110,7 @@ const markId = (field) => field.id + '-mark';
 // The box under a row's day fields that holds their marks, each in its own field's column;
 // made with the first such mark, so that the fields stay level beside a mark.
 function dayMarks(row) {
-  const parts = rowParts.get(row);
+  const parts = drawn.people.get(row);
   if (parts.dayMarks === undefined) {
     parts.dayMarks = el('div', 'day-marks');
     parts.present.G.cell.after(parts.dayMarks);
@@ -129,7 +121,7 @@ function dayMarks(row) {
 // A row's marks: under the move-out date (describing both dates) and under each period's
 // typed days.
 function drawPersonMarks(row, person, days) {
-  const parts = rowParts.get(row);
+  const parts = drawn.people.get(row);
   const { moveIn, moveOut, present } = parts;
   const typed = {};
   for (const period of ['E', 'G']) {
@@ -138,9 +130,9 @@ function drawPersonMarks(row, person, days) {
   }
   const marks = personMarks(person, typed, days);
   // Most edits leave a row's marks as they were: such a row is not touched.
-  const drawn = [marks.moveOut, marks.E, marks.G].join('\n');
-  if (parts.drawnMarks === drawn) return;
-  parts.drawnMarks = drawn;
+  const key = [marks.moveOut, marks.E, marks.G].join('\n');
+  if (parts.drawnMarks === key) return;
+  parts.drawnMarks = key;
   drawNote(markId(moveOut), 'mark', marks.moveOut, markUnder(moveOut, [moveIn, moveOut]));
   for (const period of ['E', 'G']) {
     const { field } = present[period];
@@ -162,7 +154,7 @@ function drawPeopleLimit(count) {
     add.disabled = full;
     setDescribed(add, 'peopleLimit', full);
   }
-  showText($('peopleLimit'), peopleLimitText(count, peopleLeftOut));
+  showText($('peopleLimit'), peopleLimitText(count, stored.peopleLeftOut));
 }
 
 // Labels each row by its place, keeps each followed field at the days of the stay and
@@ -175,13 +167,13 @@ function syncPeople(days, periods) {
     const person = personEntry(row);
     const followed = followCaption(person);
     for (const period of ['E', 'G']) {
-      const { field, caption } = rowParts.get(row).present[period];
+      const { field, caption } = drawn.people.get(row).present[period];
       const stay = String(stayDays(person, periods[period]));
       if (field.readOnly && field.value !== stay) {
         field.value = stay;
         person['days' + period] = stay;
       }
-      if (caption.data !== followed) caption.data = followed;
+      showText(caption, followed);
     }
     drawPersonMarks(row, person, days);
     return person;
@@ -193,14 +185,14 @@ function syncPeople(days, periods) {
 // Puts in the people of a restore or its undo, with the number of stored people it left out.
 function setPeople(people, leftOut = 0) {
   $('people').replaceChildren(...people.map(personRow));
-  peopleLeftOut = leftOut;
+  stored.peopleLeftOut = leftOut;
   if (leftOut > 0) $('people').closest('details').open = true;
 }
 
 function addPerson() {
   const row = personRow(NEW_PERSON);
   $('people').append(row);
-  peopleLeftOut = 0;
+  stored.peopleLeftOut = 0;
   calc();
   row.querySelector('.name-field').focus();
 }
@@ -208,7 +200,7 @@ function addPerson() {
 function removePerson(row) {
   const next = row.nextElementSibling ?? row.previousElementSibling;
   row.remove();
-  peopleLeftOut = 0;
+  stored.peopleLeftOut = 0;
   calc();
   (next?.querySelector('.remove') ?? $('addPerson')).focus();
 }

@@ -2,41 +2,34 @@
 // Reset. A rate whose field holds a text that is not read whole, or a number beyond what a
 // bill can use, stays stored at the value it had when its field's edit began.
 
-let rates = loadRates();
-
-const rateValue = (key) => rates[key].v;
-
-// The editor's field of each rate, by key.
-let rateFields = {};
-
-// The value each rate had in storage when its field took the focus (or the editor was
-// built): what stays stored while the field cannot be read, so that a slip, or the prefix
-// of a text still being typed, is in force for this visit only.
-let ratesAtFocus = {};
-
-// The rates whose notes are drawn again on the next draw. The notes follow only their rate
-// and its field: an edit in the editor redraws its own rate's, start and Reset all of them.
-const staleRateNotes = new Set();
+const rateValue = (key) => rateEditor.rates[key].v;
 
 function rememberRatesAtFocus() {
-  for (const k of Object.keys(rates)) staleRateNotes.add(k);
-  ratesAtFocus = {};
-  for (const k of Object.keys(rates)) ratesAtFocus[k] = rates[k].v;
+  const { rates } = rateEditor;
+  for (const k of Object.keys(rates)) rateEditor.staleNotes.add(k);
+  rateEditor.atFocus = {};
+  for (const k of Object.keys(rates)) rateEditor.atFocus[k] = rates[k].v;
 }
 
-const storableRate = (k) =>
-  storedRateValue(entryOf(rateFields[k]), rates[k].beyond ?? rates[k].v, ratesAtFocus[k]);
+function storableRate(k) {
+  const rate = rateEditor.rates[k];
+  return storedRateValue(
+    entryOf(rateEditor.fields[k]),
+    rate.beyond ?? rate.v,
+    rateEditor.atFocus[k],
+  );
+}
 
 function saveRates() {
   const out = {};
-  for (const k of Object.keys(rates)) out[k] = storableRate(k);
+  for (const k of Object.keys(rateEditor.rates)) out[k] = storableRate(k);
   sayIfNotSaved('ratesNotSaved', writeStored(RATES_KEY, JSON.stringify(out)));
 }
 
 // A number beyond what a bill can use is not priced: the invoice's rate stands in for it.
 function onRateInput(event) {
   const field = event.target;
-  const rate = rates[field.dataset.k];
+  const rate = rateEditor.rates[field.dataset.k];
   const typed = toNumber(field.value);
   const usable = isUsableRate(typed);
   rate.v = usable ? typed : DEFAULT_RATES[field.dataset.k].v;
@@ -48,13 +41,14 @@ function onRateInput(event) {
 
 function onRateFocus(event) {
   const k = event.target.dataset.k;
-  ratesAtFocus[k] = storableRate(k);
+  rateEditor.atFocus[k] = storableRate(k);
 }
 
 function buildRates() {
   const box = $('rates');
   box.replaceChildren();
-  rateFields = {};
+  const { rates } = rateEditor;
+  rateEditor.fields = {};
   for (const k of Object.keys(rates)) {
     const r = rates[k];
     const field = el('input');
@@ -67,13 +61,13 @@ function buildRates() {
     const block = el('label');
     block.append(el('span', '', `${r.label} (${r.unit})`), field);
     box.append(block);
-    rateFields[k] = field;
+    rateEditor.fields[k] = field;
   }
   rememberRatesAtFocus();
 }
 
 function resetRates() {
-  rates = copyDefaults();
+  rateEditor.rates = copyDefaults();
   removeStored(RATES_KEY);
   sayIfNotSaved('ratesNotSaved', true);
   buildRates();

@@ -1,5 +1,7 @@
 // The start-up: wiring the fields and buttons, then the first draw.
 
+rateEditor.rates = loadRates();
+
 for (const button of document.querySelectorAll('.toggle'))
   button.addEventListener('click', toggleMeter);
 for (const field of document.querySelectorAll('input')) {

@@ -7,12 +7,6 @@ const ENTRIES_KEY = 'ostrelle-entries';
 // The kept bills, under a key of their own as well.
 const BOOK_KEY = 'ostrelle-bills';
 
-// Whether the last refused write was refused as over the storage's quota.
-let storageFull = false;
-
-// The text this page last stored under each key this visit, written again on the way out.
-const writtenTexts = new Map();
-
 function readStored(key) {
   try {
     const text = window.localStorage.getItem(key);
@@ -38,11 +32,11 @@ function readStoredText(key) {
 function writeStored(key, text) {
   try {
     if (window.localStorage.getItem(key) !== text) window.localStorage.setItem(key, text);
-    writtenTexts.set(key, text);
+    stored.written.set(key, text);
     return true;
   } catch (e) {
     // Kept on the page for this visit only; the page says so, not the error.
-    storageFull = e instanceof DOMException && e.name === 'QuotaExceededError';
+    stored.full = e instanceof DOMException && e.name === 'QuotaExceededError';
     return false;
   }
 }
@@ -52,7 +46,7 @@ function writeStored(key, text) {
 // process lost. The text with a blank after it (which reads the same), then the text itself,
 // each differ from what the copy holds, so both are passed on, and the text is what stays.
 function writeAllAgain() {
-  for (const [key, text] of writtenTexts) {
+  for (const [key, text] of stored.written) {
     try {
       window.localStorage.setItem(key, text + ' ');
       window.localStorage.setItem(key, text);
@@ -63,15 +57,15 @@ function writeAllAgain() {
 }
 
 // Why the last write was refused, for a message: a full storage, else `other`.
-const refusal = (other) => (storageFull ? "the program's storage is full" : other);
+const refusal = (other) => (stored.full ? "the program's storage is full" : other);
 
 // Says under `id` that a write was refused, once, and clears the saying once one is taken.
 function sayIfNotSaved(id, saved) {
-  setText($(id), saved ? '' : `Not saved: ${refusal("the program's storage refused it")}.`);
+  showText($(id), saved ? '' : `Not saved: ${refusal("the program's storage refused it")}.`);
 }
 
 function removeStored(key) {
-  writtenTexts.delete(key);
+  stored.written.delete(key);
   try {
     window.localStorage.removeItem(key);
   } catch (e) {

@@ -42,7 +42,7 @@ async function household(page) {
   await setField(page, 'elec', '700');
   await page.fill('#billed', '');
   await page.click('#keepBill');
-  await page.waitForFunction('!saveQueued');
+  await page.waitForFunction('!queued.save');
 }
 
 describe('saving', () => {

@@ -155,6 +155,31 @@ describe('keeping a bill', () => {
     });
   });
 
+  test('Past bills opened before the stored bills are read lists them and charts the edit', async () => {
+    const fields = {
+      startE: '2026-07-01',
+      endE: '2026-10-01',
+      startG: '2026-07-01',
+      endG: '2026-10-01',
+    };
+    const kept = [{ entries: { fields, reading: {}, people: [] }, rates: {}, billed: '' }];
+    // The page reads them in the task after its first frame, which never comes here: a script
+    // that opens the hidden section at once (the benchmark opens every section) meets them
+    // unread, both as the section opens and as the chart follows an edit.
+    const { initScript } = storedAtStart({ [BOOK_KEY]: JSON.stringify(kept) });
+    const noFrame = `${initScript}\nwindow.requestAnimationFrame = () => 0;`;
+    await withPage({ initScript: noFrame }, async ({ page }) => {
+      await page.evaluate(() => (document.getElementById('book').open = true));
+      await setField(page, 'elec', '700');
+      // Not page.waitForFunction: it polls on frames.
+      const charted = () => page.evaluate(() => document.querySelector('#chart table') !== null);
+      await until('the chart drawn', charted);
+      assert.deepEqual(await page.$$eval('#bills .kshow', (b) => b.map((x) => x.textContent)), [
+        '2026-07-01 to 2026-10-01',
+      ]);
+    });
+  });
+
   test('a kept bill stays at its own rates while the rates are edited and reset', async () => {
     await withPage(async ({ page }) => {
       await page.click('details > summary');
@@ -266,7 +291,7 @@ describe('open, delete and undo', () => {
       await open.click();
       await page.getByRole('button', { name: 'Undo open' }).click();
       assert.equal(await page.inputValue('#elec'), '203');
-      await page.waitForFunction('!saveQueued');
+      await page.waitForFunction('!queued.save');
       assert.equal(await storedElec(), '999');
     });
   });

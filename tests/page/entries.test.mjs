@@ -58,7 +58,7 @@ const { withPage } = pageSuite();
 const stored = (page, key = KEY) => page.evaluate((k) => localStorage.getItem(k), key);
 // What is stored once the page has written its last edit (done in a task of its own).
 async function storedAfterEdits(page) {
-  await page.waitForFunction('!saveQueued');
+  await page.waitForFunction('!queued.save');
   return stored(page);
 }
 const fields = (page) =>

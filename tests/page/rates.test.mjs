@@ -175,7 +175,7 @@ describe('stored rates at start', () => {
           hit: window.hit ?? null,
         }));
         assert.deepEqual(probe, { images: 0, hit: null });
-        assert.equal(await page.evaluate('typeof rates.elec.v'), 'number');
+        assert.equal(await page.evaluate('typeof rateEditor.rates.elec.v'), 'number');
         const card = await readCard(page);
         if (changed === svcFeeOnly) {
           assert.equal(card.details[8], '33 days × $0.5');

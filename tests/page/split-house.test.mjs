@@ -178,7 +178,7 @@ describe('the people limit', () => {
         const entries = JSON.parse(localStorage.getItem(key));
         for (const name of ['Xan', 'Yul', 'Zed']) entries.people.push({ name });
         localStorage.setItem(key, JSON.stringify(entries));
-        writtenTexts.clear();
+        stored.written.clear();
       }, KEY);
       await reloadWhenStored(page);
       await page.click('#restoreEntries');
