@@ -156,6 +156,9 @@ async function storedItems() {
  * right after an edit can start from a store without it. The other page, open across the
  * reload, reads from that store, or shares the page's copy where it shares its process.
  */
+// How long a reload waits for another page to read what the page stored.
+const STORE_SYNC_MS = 20000;
+
 export async function reloadWhenStored(page) {
   const other = await page.context().newPage();
   try {
@@ -163,11 +166,14 @@ export async function reloadWhenStored(page) {
     // that this page only reads.
     await other.goto(page.url() + '#reader');
     // The page's own items are read again each time: a write it queued after the last edit
-    // may come after the first look.
+    // may come after the first look. On a busy machine the two were once seen to differ for
+    // a whole minute: past a while the page is reloaded all the same, and what the test reads
+    // after the reload decides.
     await until(
       'the stored items read from another page',
       async () => (await other.evaluate(storedItems)) === (await page.evaluate(storedItems)),
-    );
+      STORE_SYNC_MS,
+    ).catch(() => {});
     await page.reload();
   } finally {
     await other.close();
