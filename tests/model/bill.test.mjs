@@ -1,7 +1,7 @@
 // The bill from numbers alone: the table of cases, each line's period and the breakdown text.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { SHIPPED_AMOUNTS } from '../support/shipped.mjs';
+import { SHIPPED_AMOUNTS, SHIPPED_TEXT } from '../support/shipped.mjs';
 import { loadModel } from './load.mjs';
 
 const { DEFAULT_RATES, bill, breakdownText, dayCount, money } = loadModel();
@@ -189,25 +189,6 @@ describe('the day count and the breakdown text', () => {
       endG: '2026-10-26',
     };
     const text = breakdownText(run({}), dates);
-    assert.equal(
-      text,
-      [
-        'Electricity/service period: 2026-09-25 to 2026-10-28 (33 days)',
-        'Gas/hot water period: 2026-09-24 to 2026-10-26 (32 days)',
-        '',
-        'Electricity: $33.50  (203 kWh × $0.165)',
-        'Service to property — electricity: $29.37  (33 days × $0.89)',
-        'Cold water: $18.51  (3650 L × $0.00507)',
-        'Hot water (water): $0.00  (0 L × $0.00507)',
-        'Water heating — first 125 L/day: $0.00  (0 L × $0.0122  (limit 125 × 32 days = 4000 L))',
-        'Water heating — balance: $0.00  (0 L × $0.01006)',
-        'Service to property — gas: $8.00  (32 days × $0.25)',
-        'Gas cooktop: $0.00  (32 days × $0)',
-        'Service fee: $12.54  (33 days × $0.38)',
-        'Subtotal (ex GST): $101.92',
-        'GST: $8.34',
-        'TOTAL: $110.26',
-      ].join('\n'),
-    );
+    assert.equal(text, SHIPPED_TEXT);
   });
 });
