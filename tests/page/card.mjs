@@ -160,6 +160,9 @@ async function storedItems() {
 const STORE_SYNC_MS = 20000;
 
 export async function reloadWhenStored(page) {
+  // A write the page put off to a task of its own comes first: a look before it would find
+  // both pages agreeing on the store without it.
+  await page.waitForFunction('!queued.save');
   const other = await page.context().newPage();
   try {
     // "#reader" tells the tests' init scripts that put items into storage at a first start
