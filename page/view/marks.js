@@ -197,15 +197,14 @@ function drawRateTexts() {
   showText(TIER_NOTE, note);
 }
 
-// The card's line of doubtful entries: each names its field (a click or Enter moves there)
-// and, for a rate, offers its mends. Redrawn only when what it lists changes.
-
 function goTo(field) {
   const rates = field.closest('details');
   if (rates !== null) rates.open = true;
   field.focus();
 }
 
+// The card's line of doubtful entries: each names its field (a click or Enter moves there)
+// and, for a rate, offers its mends. Redrawn only when what it lists changes.
 function drawDoubts() {
   // In the page's order, as a reader meets the fields.
   const list = [...drawn.doubts.values()].sort((a, b) =>

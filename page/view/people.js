@@ -79,7 +79,7 @@ function personRow(person) {
   remove.type = 'button';
   remove.addEventListener('click', () => removePerson(row));
   row.append(who, stay, present.E.cell, present.G.cell, remove);
-  drawn.people.set(row, {
+  drawn.personRows.set(row, {
     name,
     moveIn: moveIn.lastChild,
     moveOut: moveOut.lastChild,
@@ -90,7 +90,7 @@ function personRow(person) {
 }
 
 function personEntry(row) {
-  const { name, moveIn, moveOut, weight, present } = drawn.people.get(row);
+  const { name, moveIn, moveOut, weight, present } = drawn.personRows.get(row);
   return {
     name: name.value,
     moveIn: moveIn.value,
@@ -110,7 +110,7 @@ const markId = (field) => field.id + '-mark';
 // The box under a row's day fields that holds their marks, each in its own field's column;
 // made with the first such mark, so that the fields stay level beside a mark.
 function dayMarks(row) {
-  const parts = drawn.people.get(row);
+  const parts = drawn.personRows.get(row);
   if (parts.dayMarks === undefined) {
     parts.dayMarks = el('div', 'day-marks');
     parts.present.G.cell.after(parts.dayMarks);
@@ -121,7 +121,7 @@ function dayMarks(row) {
 // A row's marks: under the move-out date (describing both dates) and under each period's
 // typed days.
 function drawPersonMarks(row, person, days) {
-  const parts = drawn.people.get(row);
+  const parts = drawn.personRows.get(row);
   const { moveIn, moveOut, present } = parts;
   const typed = {};
   for (const period of ['E', 'G']) {
@@ -167,7 +167,7 @@ function syncPeople(days, periods) {
     const person = personEntry(row);
     const followed = followCaption(person);
     for (const period of ['E', 'G']) {
-      const { field, caption } = drawn.people.get(row).present[period];
+      const { field, caption } = drawn.personRows.get(row).present[period];
       const stay = String(stayDays(person, periods[period]));
       if (field.readOnly && field.value !== stay) {
         field.value = stay;

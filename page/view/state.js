@@ -105,7 +105,7 @@ const drawn = {
   // The rows of the shares: a row is added or removed only when the number of people changes.
   shares: [],
   // Each person's row to its fields, found once when it is made, and its marks as drawn.
-  people: new WeakMap(),
+  personRows: new WeakMap(),
   // Whether Past bills' list is out of date: it and the chart are drawn while the section is
   // open, and again when it opens.
   billsStale: true,
