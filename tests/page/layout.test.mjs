@@ -12,7 +12,7 @@ const rgb = (hex) => {
 };
 
 describe('document structure and texts', () => {
-  test('head: language, charset, viewport, title, web fonts', async () => {
+  test('head: language, charset, viewport, title, web fonts; one inline script and style', async () => {
     await withPage(async ({ page }) => {
       const head = await page.evaluate(() => ({
         lang: document.documentElement.lang,
@@ -22,6 +22,8 @@ describe('document structure and texts', () => {
         preconnect: document.querySelector('link[rel=preconnect]').href,
         fonts: document.querySelector('link[rel=stylesheet]').href,
         linkOrder: [...document.querySelectorAll('link')].map((l) => l.rel),
+        scripts: [...document.scripts].map((script) => script.src),
+        styles: document.querySelectorAll('style').length,
       }));
       assert.deepEqual(head, {
         lang: 'en',
@@ -32,6 +34,8 @@ describe('document structure and texts', () => {
         fonts:
           'https://fonts.googleapis.com/css2?family=IBM+Plex+Sans:wght@400;500;600&family=IBM+Plex+Mono:wght@400;500&display=swap',
         linkOrder: ['preconnect', 'stylesheet'],
+        scripts: [''],
+        styles: 1,
       });
     });
   });
