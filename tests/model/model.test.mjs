@@ -4,8 +4,5 @@
 import { readdirSync } from 'node:fs';
 
 const here = new URL('.', import.meta.url);
-for (const name of readdirSync(here)
-  .filter((file) => file.endsWith('.cases.mjs'))
-  .sort()) {
-  await import(new URL(name, here));
-}
+const files = readdirSync(here).filter((file) => file.endsWith('.cases.mjs'));
+for (const name of files.sort()) await import(new URL(name, here));
