@@ -75,6 +75,8 @@ const typing = {
 const queued = {
   // The latest entries' write to storage.
   save: false,
+  // The rates' write to storage.
+  rates: false,
   // The chart's redraw, while Past bills is open.
   chart: false,
   // The total's announcement: whether its timer is pending, and when it is due (the clock of
@@ -82,6 +84,19 @@ const queued = {
   announce: false,
   announceDue: 0,
 };
+
+// A write to storage costs about as much as the whole recomputation, and nothing on screen
+// waits for it or for the chart: such work is done in a task of its own right after the
+// edit's handlers, once for edits that come together. Clearing queued[job] drops it.
+function putOff(job, work) {
+  if (queued[job]) return;
+  queued[job] = true;
+  setTimeout(() => {
+    if (!queued[job]) return;
+    queued[job] = false;
+    work();
+  }, 0);
+}
 
 // What the page last drew and the nodes it draws into: a draw compares with these and
 // touches the page only where something changed.

@@ -143,6 +143,15 @@ export function visibleText(page) {
   );
 }
 
+// The page writes its entries and rates in a task of its own after an edit: what storage
+// holds is read once those writes are done.
+export const WRITES_DONE = '!queued.save && !queued.rates';
+
+export async function storedItem(page, key) {
+  await page.waitForFunction(WRITES_DONE);
+  return page.evaluate((k) => localStorage.getItem(k), key);
+}
+
 // Everything in the page's local storage, once the writes it has queued for its next
 // task have run.
 async function storedItems() {
@@ -160,9 +169,9 @@ async function storedItems() {
 const STORE_SYNC_MS = 20000;
 
 export async function reloadWhenStored(page) {
-  // A write the page put off to a task of its own comes first: a look before it would find
-  // both pages agreeing on the store without it.
-  await page.waitForFunction('!queued.save');
+  // The writes the page put off to a task of their own come first: a look before them would
+  // find both pages agreeing on the store without them.
+  await page.waitForFunction(WRITES_DONE);
   const other = await page.context().newPage();
   try {
     // "#reader" tells the tests' init scripts that put items into storage at a first start

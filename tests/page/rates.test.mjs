@@ -10,6 +10,7 @@ import {
   readCard,
   reloadWhenStored,
   setField,
+  storedItem,
   typeInto,
   visibleText,
 } from './card.mjs';
@@ -34,7 +35,7 @@ const INVOICE_TEXT =
 const { withPage } = pageSuite();
 
 const editorValues = (page) => page.$$eval('#rates input', (fields) => fields.map((f) => f.value));
-const stored = (page) => page.evaluate((key) => localStorage.getItem(key), KEY);
+const stored = (page) => storedItem(page, KEY);
 
 async function openRates(page) {
   if (!(await page.$eval('details', (d) => d.open))) await page.click('details > summary');
