@@ -28,9 +28,15 @@ export function fingerprint(bytes) {
 // Screen coordinates of the centre of the element that `selector` finds, after
 // scrolling it into view.
 export async function centreOf(app, env, windowId, selector) {
-  const r = await app.evaluate(
+  // Once the element has a box: a click sent just before (on a section's summary, say) may
+  // not have reached the page yet on a busy machine.
+  const r = await untilAnswer(
+    app,
+    `${selector} shown`,
     `const e = document.querySelector(${JSON.stringify(selector)}); e.scrollIntoView({block: 'center'}); ` +
-      `const b = e.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2];`,
+      `const b = e.getBoundingClientRect(); ` +
+      `return b.width > 0 && b.height > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null;`,
+    (centre) => centre !== null,
   );
   const g = await geometry(env, windowId);
   return [Math.round(g.x + r[0]), Math.round(g.y + r[1])];

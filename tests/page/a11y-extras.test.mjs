@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
-import { axeFindingsBeyondPalette } from './card.mjs';
+import { axeFindingsBeyondPalette, storedAtStart } from './card.mjs';
 
 const LAST = JSON.stringify({
   fields: { startE: '2026-10-28', endE: '2027-01-27' },
@@ -17,10 +17,7 @@ const { withPage } = pageSuite();
 // with days typed beyond the period, who counts as two) and a billed total.
 const options = (colorScheme) => ({
   context: { colorScheme },
-  initScript: `if (location.hash !== '#reader' && sessionStorage.getItem('stored') === null) {
-    sessionStorage.setItem('stored', '1');
-    localStorage.setItem('ostrelle-entries', ${JSON.stringify(LAST)});
-  }`,
+  ...storedAtStart({ 'ostrelle-entries': LAST }),
 });
 
 async function useEverything(page) {

@@ -152,44 +152,24 @@ export async function storedItem(page, key) {
   return page.evaluate((k) => localStorage.getItem(k), key);
 }
 
-// Everything in the page's local storage, once the writes it has queued for its next
-// task have run.
-async function storedItems() {
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  return JSON.stringify(Object.entries(localStorage).sort());
-}
+// Everything in the page's local storage as it stands.
+const storageNow = () => JSON.stringify(Object.entries(localStorage).sort());
 
 /**
- * Reloads the page once what it has stored can be read from another page of its origin.
- * The engine takes a page's writes into its store after the page's own copy, so a reload
- * right after an edit can start from a store without it. The other page, open across the
- * reload, reads from that store, or shares the page's copy where it shares its process.
+ * Reloads the page until it starts from everything it had stored. The engine takes a page's
+ * writes into its store after the page's own copy, so a reload right after an edit can start
+ * from a store without them; the page writes nothing as it loads, so a later reload finds them.
  */
-// How long a reload waits for another page to read what the page stored.
-const STORE_SYNC_MS = 20000;
-
 export async function reloadWhenStored(page) {
-  // The writes the page put off to a task of their own come first: a look before them would
-  // find both pages agreeing on the store without them.
+  // The writes the page put off to a task of their own come first.
   await page.waitForFunction(WRITES_DONE);
-  const other = await page.context().newPage();
-  try {
-    // "#reader" tells the tests' init scripts that put items into storage at a first start
-    // that this page only reads.
-    await other.goto(page.url() + '#reader');
-    // The page's own items are read again each time: a write it queued after the last edit
-    // may come after the first look. On a busy machine the two were once seen to differ for
-    // a whole minute: past a while the page is reloaded all the same, and what the test reads
-    // after the reload decides.
-    await until(
-      'the stored items read from another page',
-      async () => (await other.evaluate(storedItems)) === (await page.evaluate(storedItems)),
-      STORE_SYNC_MS,
-    ).catch(() => {});
+  const items = await page.evaluate(storageNow);
+  await until('the reloaded page to start from what the page had stored', async () => {
     await page.reload();
-  } finally {
-    await other.close();
-  }
+    const found = await page.evaluate(storageNow);
+    if (found !== items) throw new Error(`the page started from ${found}`);
+    return true;
+  });
 }
 
 export async function openSplit(page) {
@@ -218,7 +198,7 @@ export async function addPerson(page, name, { E = 'all', G = 'all' } = {}) {
 // A reload is never a first start: the session's own mark may not have reached the engine's
 // store yet when a reload on a busy machine reads it.
 export const storedAtStart = (items) => ({
-  initScript: `if (location.hash !== '#reader' && performance.getEntriesByType('navigation')[0]?.type !== 'reload' && sessionStorage.getItem('stored') === null) {
+  initScript: `if (performance.getEntriesByType('navigation')[0]?.type !== 'reload' && sessionStorage.getItem('stored') === null) {
     sessionStorage.setItem('stored', '1');
     for (const [k, v] of Object.entries(${JSON.stringify(items)})) localStorage.setItem(k, v);
   }`,

@@ -10,6 +10,7 @@ import {
   readCard,
   reloadWhenStored,
   setField,
+  storedAtStart,
   storedItem,
   typeInto,
   visibleText,
@@ -46,17 +47,8 @@ async function editRate(page, key, text) {
   await typeInto(page, `#rates input[data-k="${key}"]`, text);
 }
 
-/**
- * withPage options for a page that finds `text` stored under the rates key when it first
- * starts. The item is written in the page itself before its script runs, only on the first
- * load of the tab: a write followed at once by a reload may not be seen by the new document.
- */
-const storedAtStart = (text) => ({
-  initScript: `if (location.hash !== '#reader' && sessionStorage.getItem('stored') === null) {
-    sessionStorage.setItem('stored', '1');
-    localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(text)});
-  }`,
-});
+// withPage options for a page that finds `text` stored under the rates key when it first starts.
+const ratesAtStart = (text) => storedAtStart({ [KEY]: text });
 
 describe('rate editor', () => {
   test('first start: invoice values in table order, captions, nothing stored', async () => {
@@ -165,7 +157,7 @@ describe('stored rates at start', () => {
   ];
   for (const [name, text, changed] of STARTS) {
     test(`start-up with ${name}`, async () => {
-      await withPage(storedAtStart(text), async ({ page }) => {
+      await withPage(ratesAtStart(text), async ({ page }) => {
         const want = RATE_KEYS.map((k, i) => changed[k] ?? INVOICE[i]);
         assert.deepEqual(await editorValues(page), want);
         assert.equal(await stored(page), text, 'loading leaves the stored text alone');
@@ -194,7 +186,7 @@ describe('rates beyond what a bill can use, and rates typed key by key', () => {
   const mark = (page) => page.textContent('#rate-svcFee-mark');
 
   test('a stored svcFee of -1e308: the invoice rate is used and the rate is marked', async () => {
-    await withPage(storedAtStart('{"svcFee":-1e308}'), async ({ page }) => {
+    await withPage(ratesAtStart('{"svcFee":-1e308}'), async ({ page }) => {
       await openRates(page);
       assert.equal(await page.inputValue(svcFee), '0.38');
       assert.equal((await readCard(page)).total, '$110.26');
@@ -209,7 +201,7 @@ describe('rates beyond what a bill can use, and rates typed key by key', () => {
   // From 0.45, each text typed key by key: no prefix on the way (the 0 of "0,27", the 1 of
   // "1e", the 1e30 of "1e309") may take the place of the stored rate.
   test('a text the engine cannot read leaves the rate it had stored, also after a restart', async () => {
-    await withPage(storedAtStart('{"svcFee":0.45}'), async ({ page }) => {
+    await withPage(ratesAtStart('{"svcFee":0.45}'), async ({ page }) => {
       await openRates(page);
       for (const text of ['0,27', '0x10', '1e', '1e309', '1e30']) {
         await typeInto(page, svcFee, text);
@@ -232,7 +224,7 @@ describe('rates beyond what a bill can use, and rates typed key by key', () => {
 
 describe('reset', () => {
   test('restores the invoice values, rebuilds the editor and removes the stored item', async () => {
-    await withPage(storedAtStart('{"elec":0.2,"svcFee":0.5}'), async ({ page }) => {
+    await withPage(ratesAtStart('{"elec":0.2,"svcFee":0.5}'), async ({ page }) => {
       await editRate(page, 'gstRate', '0.2');
       assert.notEqual(await stored(page), null);
       const before = await page.$('#rates input[data-k="gstRate"]');
