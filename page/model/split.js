@@ -47,10 +47,13 @@ const typedDays = (text, whole) => Math.min(whole, Math.max(0, Math.round(toNumb
 // periods' lengths { dE, dG } and their bounds (billPeriods). Where "all" is ticked the days
 // follow the stay's dates; typed days are taken as typed, up to the period's length. A
 // person without a name is called by their place.
+// The name a share goes by: the person's, or their place in the list.
+const shareName = (name, i) => name.trim() || `Person ${i + 1}`;
+
 function presentDays(people, days, periods) {
   return people.map((person, i) => {
     const present = {
-      name: person.name.trim() || `Person ${i + 1}`,
+      name: shareName(person.name, i),
       weight: countsAs(person.weight),
     };
     for (const period of ['E', 'G']) {

@@ -34,24 +34,35 @@ function lineRow(line) {
   return tr;
 }
 
-// Later draws write only what changed in the rows the first one built.
+// Later draws write only what changed in the rows the first one built, since each row's
+// last line.
 function drawLines(lines) {
   if (drawn.lines.length !== lines.length) {
     const rows = lines.map(lineRow);
     $('lines').replaceChildren(...rows);
     drawn.lines = rows.map((tr) => {
       const detail = tr.cells[0].lastChild;
-      return [tr.cells[0].firstChild, detail.firstChild, detail.lastChild, tr.cells[1]];
+      return {
+        name: tr.cells[0].firstChild,
+        main: detail.firstChild,
+        kept: detail.lastChild,
+        amount: tr.cells[1],
+        line: null,
+      };
     });
   }
-  for (let i = 0; i < lines.length; i++) {
-    const [name, main, kept, amount] = drawn.lines[i];
-    const [mainText, keptText] = detailParts(lines[i].d);
-    showText(name, lines[i].n);
-    showText(main, mainText);
-    showText(kept, keptText);
-    showText(amount, money(lines[i].a));
-  }
+  lines.forEach((line, i) => {
+    const row = drawn.lines[i];
+    const last = row.line;
+    row.line = line;
+    if (last?.n !== line.n) showText(row.name, line.n);
+    if (last?.d !== line.d) {
+      const [main, kept] = detailParts(line.d);
+      showText(row.main, main);
+      showText(row.kept, kept);
+    }
+    if (last?.a !== line.a) showText(row.amount, money(line.a));
+  });
 }
 
 function drawBill(result) {
@@ -76,7 +87,7 @@ function shareRow() {
   const amount = el('td', 'num');
   const tr = el('tr');
   tr.append(name, amount);
-  return { tr, person, present, amount };
+  return { tr, person, present, amount, share: null };
 }
 
 // Only the texts that changed are written into the rows kept from the last draw.
@@ -91,10 +102,14 @@ function drawShares(shares) {
   shares.forEach((share, i) => fillShareRow(rows[i], share));
 }
 
-function fillShareRow({ person, present, amount }, share) {
-  showText(person, share.name);
-  showText(present, presentText(share));
-  showText(amount, money(share.a));
+// A row's texts are made again only from what changed in its share since the last draw.
+function fillShareRow(row, share) {
+  const last = row.share;
+  row.share = share;
+  if (last?.name !== share.name) showText(row.person, share.name);
+  if (last?.E !== share.E || last.G !== share.G || last.weight !== share.weight)
+    showText(row.present, presentText(share));
+  if (last?.a !== share.a) showText(row.amount, money(share.a));
 }
 
 // Draws the shares, or the reason there are none.
@@ -149,6 +164,12 @@ function redraw() {
 function calc() {
   redraw();
   announceTotal();
+  edited();
+}
+
+// What follows any edit besides the draw: the entries are stored, and an offered undo or
+// what Keep said no longer holds.
+function edited() {
   entriesEdited();
   bookEdited();
 }

@@ -17,8 +17,7 @@ setUpBackup();
 for (const button of document.querySelectorAll('.swap'))
   button.addEventListener('click', toggleReplaced);
 $('addPerson').addEventListener('click', addPerson);
-$('people').addEventListener('input', onPeopleInput);
-$('people').addEventListener('change', onPeopleInput);
+watchPeople();
 watchNumberFields();
 watchDateFields();
 showPrintDate();

@@ -114,12 +114,14 @@ const drawn = {
   // The card: the bill, the date texts it counted, the usages and what the check against the
   // bill and the split add. The breakdown is written from it only when copied.
   card: null,
-  // The nodes of each bill line's name, detail and amount; the nine rows are built on the
-  // first draw (which lines are GST-free never changes).
+  // The nodes of each bill line's name, detail and amount, and the line last drawn in them;
+  // the nine rows are built on the first draw (which lines are GST-free never changes).
   lines: [],
-  // The rows of the shares: a row is added or removed only when the number of people changes.
+  // The rows of the shares, each with the share last drawn in it: a row is added or removed
+  // only when the number of people changes.
   shares: [],
-  // Each person's row to its fields, found once when it is made, and its marks as drawn.
+  // Each person's row to its fields, found once when it is made, its marks as drawn, its
+  // label, and its entry with the periods it was worked out for (synced).
   personRows: new WeakMap(),
   // Whether Past bills' list is out of date: it and the chart are drawn while the section is
   // open, and again when it opens.
