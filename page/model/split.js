@@ -100,7 +100,11 @@ function splitCents(result, present) {
   const pG = weighted.reduce((sum, w) => sum + w.G, 0n);
   const whole = scale * pE * pG;
   const sign = total < 0 ? -1n : 1n;
-  const exact = weighted.map((w) => sign * (byPeriod.E * w.E * pG + byPeriod.G * w.G * pE));
+  // A share's numerator: each period's amount per weighted day of its own, over the other
+  // period's days too, so that both share the one denominator.
+  const perE = sign * byPeriod.E * pG;
+  const perG = sign * byPeriod.G * pE;
+  const exact = weighted.map((w) => perE * w.E + perG * w.G);
   const floors = exact.map((x) => floorDiv(x, whole));
   let left = sign * BigInt(total) - floors.reduce((a, b) => a + b, 0n);
   if (left < 0n || left >= BigInt(present.length)) return null;

@@ -137,8 +137,9 @@ function breakdownNow() {
 }
 
 // Re-derives the bill from the fields and draws it; calc() also announces the new total
-// once the edits pause.
-function redraw() {
+// once the edits pause. The fields' marks follow the fields alone: `marks` says whose an
+// edit can change ('all', a meter's key, or 'none' for a rate).
+function redraw({ marks = 'all' } = {}) {
   syncReadings('elec');
   syncReadings('cw');
   syncReadings('hw');
@@ -156,14 +157,28 @@ function redraw() {
   const result = bill(usages, days, rateValue);
   drawBill(result);
   drawn.card = { result, dates, usages, extra: drawCheckAndSplit(result, dates) };
-  drawChecks(result, dates);
+  drawChecks(result, dates, marks);
   drawComparison(shownInBook(drawn.card));
   queueChart();
 }
 
-function calc() {
-  redraw();
+function calc(edit) {
+  redraw(edit);
   announceTotal();
+  edited();
+}
+
+// An edit in a meter's box changes that meter's marks alone.
+function onFieldEdit(event) {
+  const meter = event.target.closest('.meter');
+  calc({ marks: meter === null ? 'all' : meter.id.slice('m-'.length) });
+}
+
+// An edit in the split changes the split alone: the bill, its marks and what it is compared
+// with stay as they were drawn.
+function splitEdited() {
+  const { result, dates } = drawn.card;
+  drawn.card.extra = drawCheckAndSplit(result, dates);
   edited();
 }
 

@@ -167,35 +167,38 @@ const syncedFor = (days, periods) =>
 // leaves the other rows as they were.
 function syncPeople(days, periods) {
   const key = syncedFor(days, periods);
-  const rows = [...$('people').children];
-  const entries = rows.map((row, i) => {
+  const entries = [];
+  for (const row of $('people').children) {
     const parts = drawn.personRows.get(row);
-    const label = `Person ${i + 1}`;
-    if (parts.label !== label) {
-      parts.label = label;
-      row.setAttribute('aria-label', label);
+    const place = entries.length + 1;
+    if (parts.place !== place) {
+      parts.place = place;
+      row.setAttribute('aria-label', `Person ${place}`);
     }
-    if (parts.synced === key) return parts.entry;
-    const person = personEntry(row);
-    const followed = followCaption(person);
-    for (const period of ['E', 'G']) {
-      const { field, caption } = parts.present[period];
-      const stay = String(stayDays(person, periods[period]));
-      if (field.readOnly && field.value !== stay) {
-        field.value = stay;
-        person['days' + period] = stay;
-      }
-      showText(caption, followed);
-    }
-    drawPersonMarks(row, person, days);
-    // What the row's field kept of a key still being settled may yet change its marks.
-    const settled = typing.insert === null || !row.contains(typing.insert.field);
-    parts.synced = settled ? key : null;
-    parts.entry = person;
-    return person;
-  });
-  drawPeopleLimit(rows.length);
+    if (parts.synced !== key) syncRow(row, parts, days, periods, key);
+    entries.push(parts.entry);
+  }
+  drawPeopleLimit(entries.length);
   return entries;
+}
+
+function syncRow(row, parts, days, periods, key) {
+  const person = personEntry(row);
+  const followed = followCaption(person);
+  for (const period of ['E', 'G']) {
+    const { field, caption } = parts.present[period];
+    const stay = String(stayDays(person, periods[period]));
+    if (field.readOnly && field.value !== stay) {
+      field.value = stay;
+      person['days' + period] = stay;
+    }
+    showText(caption, followed);
+  }
+  drawPersonMarks(row, person, days);
+  // What the row's field kept of a key still being settled may yet change its marks.
+  const settled = typing.insert === null || !row.contains(typing.insert.field);
+  parts.synced = settled ? key : null;
+  parts.entry = person;
 }
 
 const isNameField = (node) => node.classList.contains('name-field');
@@ -215,7 +218,7 @@ function renameShare(row) {
   if (parts.entry !== undefined) parts.entry.name = name;
   const { shares } = drawn.card.extra.outcome;
   if (shares === undefined) return;
-  const i = [...$('people').children].indexOf(row);
+  const i = parts.place - 1;
   shares[i] = { ...shares[i], name: shareName(name, i) };
   fillShareRow(drawn.shares[i], shares[i]);
 }
@@ -252,7 +255,7 @@ function onPeopleInput(event) {
   }
   if (field.type === 'checkbox')
     field.closest('.present').querySelector('input[type="number"]').readOnly = field.checked;
-  calc();
+  splitEdited();
 }
 
 function watchPeople() {

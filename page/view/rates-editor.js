@@ -37,7 +37,7 @@ function onRateInput(event) {
   rate.beyond = usable ? undefined : typed;
   rate.beyondStored = false;
   putOff('rates', saveRates);
-  calc();
+  calc({ marks: 'none' });
 }
 
 function onRateFocus(event) {

@@ -5,8 +5,8 @@ rateEditor.rates = loadRates();
 for (const button of document.querySelectorAll('.toggle'))
   button.addEventListener('click', toggleMeter);
 for (const field of document.querySelectorAll('input')) {
-  field.addEventListener('input', calc);
-  field.addEventListener('change', calc);
+  field.addEventListener('input', onFieldEdit);
+  field.addEventListener('change', onFieldEdit);
 }
 $('resetRates').addEventListener('click', resetRates);
 $('clear').addEventListener('click', clearUsage);

@@ -121,7 +121,7 @@ const drawn = {
   // only when the number of people changes.
   shares: [],
   // Each person's row to its fields, found once when it is made, its marks as drawn, its
-  // label, and its entry with the periods it was worked out for (synced).
+  // place in the list, and its entry with the periods it was worked out for (synced).
   personRows: new WeakMap(),
   // Whether Past bills' list is out of date: it and the chart are drawn while the section is
   // open, and again when it opens.
