@@ -81,7 +81,9 @@ export const FIELDS = [
     label: 'rate field',
     detail: 'electricity $/kWh',
     selector: '#rates input[data-k="elec"]',
-    values: Array.from({ length: 10 }, (_, i) => (0.16 + i / 1000).toFixed(3)),
+    // Near the invoice's 0.165 but never at it: there the rate's "was" note would go and come
+    // back, which is the editor's layout, not the bill's.
+    values: Array.from({ length: 10 }, (_, i) => (0.17 + i / 1000).toFixed(3)),
     keys: ['1', 'Backspace'],
   },
   {

@@ -47,10 +47,13 @@ const typedDays = (text, whole) => Math.min(whole, Math.max(0, Math.round(toNumb
 // periods' lengths { dE, dG } and their bounds (billPeriods). Where "all" is ticked the days
 // follow the stay's dates; typed days are taken as typed, up to the period's length. A
 // person without a name is called by their place.
+// The name a share goes by: the person's, or their place in the list.
+const shareName = (name, i) => name.trim() || `Person ${i + 1}`;
+
 function presentDays(people, days, periods) {
   return people.map((person, i) => {
     const present = {
-      name: person.name.trim() || `Person ${i + 1}`,
+      name: shareName(person.name, i),
       weight: countsAs(person.weight),
     };
     for (const period of ['E', 'G']) {
@@ -97,7 +100,11 @@ function splitCents(result, present) {
   const pG = weighted.reduce((sum, w) => sum + w.G, 0n);
   const whole = scale * pE * pG;
   const sign = total < 0 ? -1n : 1n;
-  const exact = weighted.map((w) => sign * (byPeriod.E * w.E * pG + byPeriod.G * w.G * pE));
+  // A share's numerator: each period's amount per weighted day of its own, over the other
+  // period's days too, so that both share the one denominator.
+  const perE = sign * byPeriod.E * pG;
+  const perG = sign * byPeriod.G * pE;
+  const exact = weighted.map((w) => perE * w.E + perG * w.G);
   const floors = exact.map((x) => floorDiv(x, whole));
   let left = sign * BigInt(total) - floors.reduce((a, b) => a + b, 0n);
   if (left < 0n || left >= BigInt(present.length)) return null;

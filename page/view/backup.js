@@ -76,6 +76,7 @@ function storeHeld({ rateValues, entries, bills }) {
 function replaceHeld(held) {
   if (!storeHeld(held)) return false;
   stored.bills = held.bills;
+  queued.rates = false;
   rateEditor.rates = ratesFrom(held.rateValues);
   buildRates();
   offerLastEntries(held.entries);

@@ -231,12 +231,7 @@ function drawChartNow() {
 // The chart follows the bill on screen in a task of its own after the edit, once for edits
 // that come together, and only while the section is open.
 function queueChart() {
-  if (queued.chart || !$('book').open) return;
-  queued.chart = true;
-  setTimeout(() => {
-    queued.chart = false;
-    drawChartNow();
-  }, 0);
+  if ($('book').open) putOff('chart', drawChartNow);
 }
 
 function onBookToggle() {

@@ -34,24 +34,35 @@ function lineRow(line) {
   return tr;
 }
 
-// Later draws write only what changed in the rows the first one built.
+// Later draws write only what changed in the rows the first one built, since each row's
+// last line.
 function drawLines(lines) {
   if (drawn.lines.length !== lines.length) {
     const rows = lines.map(lineRow);
     $('lines').replaceChildren(...rows);
     drawn.lines = rows.map((tr) => {
       const detail = tr.cells[0].lastChild;
-      return [tr.cells[0].firstChild, detail.firstChild, detail.lastChild, tr.cells[1]];
+      return {
+        name: tr.cells[0].firstChild,
+        main: detail.firstChild,
+        kept: detail.lastChild,
+        amount: tr.cells[1],
+        line: null,
+      };
     });
   }
-  for (let i = 0; i < lines.length; i++) {
-    const [name, main, kept, amount] = drawn.lines[i];
-    const [mainText, keptText] = detailParts(lines[i].d);
-    showText(name, lines[i].n);
-    showText(main, mainText);
-    showText(kept, keptText);
-    showText(amount, money(lines[i].a));
-  }
+  lines.forEach((line, i) => {
+    const row = drawn.lines[i];
+    const last = row.line;
+    row.line = line;
+    if (last?.n !== line.n) showText(row.name, line.n);
+    if (last?.d !== line.d) {
+      const [main, kept] = detailParts(line.d);
+      showText(row.main, main);
+      showText(row.kept, kept);
+    }
+    if (last?.a !== line.a) showText(row.amount, money(line.a));
+  });
 }
 
 function drawBill(result) {
@@ -76,7 +87,7 @@ function shareRow() {
   const amount = el('td', 'num');
   const tr = el('tr');
   tr.append(name, amount);
-  return { tr, person, present, amount };
+  return { tr, person, present, amount, share: null };
 }
 
 // Only the texts that changed are written into the rows kept from the last draw.
@@ -91,10 +102,14 @@ function drawShares(shares) {
   shares.forEach((share, i) => fillShareRow(rows[i], share));
 }
 
-function fillShareRow({ person, present, amount }, share) {
-  showText(person, share.name);
-  showText(present, presentText(share));
-  showText(amount, money(share.a));
+// A row's texts are made again only from what changed in its share since the last draw.
+function fillShareRow(row, share) {
+  const last = row.share;
+  row.share = share;
+  if (last?.name !== share.name) showText(row.person, share.name);
+  if (last?.E !== share.E || last.G !== share.G || last.weight !== share.weight)
+    showText(row.present, presentText(share));
+  if (last?.a !== share.a) showText(row.amount, money(share.a));
 }
 
 // Draws the shares, or the reason there are none.
@@ -122,8 +137,9 @@ function breakdownNow() {
 }
 
 // Re-derives the bill from the fields and draws it; calc() also announces the new total
-// once the edits pause.
-function redraw() {
+// once the edits pause. The fields' marks follow the fields alone: `marks` says whose an
+// edit can change ('all', a meter's key, or 'none' for a rate).
+function redraw({ marks = 'all' } = {}) {
   syncReadings('elec');
   syncReadings('cw');
   syncReadings('hw');
@@ -141,14 +157,34 @@ function redraw() {
   const result = bill(usages, days, rateValue);
   drawBill(result);
   drawn.card = { result, dates, usages, extra: drawCheckAndSplit(result, dates) };
-  drawChecks(result, dates);
+  drawChecks(result, dates, marks);
   drawComparison(shownInBook(drawn.card));
   queueChart();
 }
 
-function calc() {
-  redraw();
+function calc(edit) {
+  redraw(edit);
   announceTotal();
+  edited();
+}
+
+// An edit in a meter's box changes that meter's marks alone.
+function onFieldEdit(event) {
+  const meter = event.target.closest('.meter');
+  calc({ marks: meter === null ? 'all' : meter.id.slice('m-'.length) });
+}
+
+// An edit in the split changes the split alone: the bill, its marks and what it is compared
+// with stay as they were drawn.
+function splitEdited() {
+  const { result, dates } = drawn.card;
+  drawn.card.extra = drawCheckAndSplit(result, dates);
+  edited();
+}
+
+// What follows any edit besides the draw: the entries are stored, and an offered undo or
+// what Keep said no longer holds.
+function edited() {
   entriesEdited();
   bookEdited();
 }

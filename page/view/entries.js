@@ -28,16 +28,8 @@ function saveEntries() {
   sayIfNotSaved('entriesNotSaved', writeStored(ENTRIES_KEY, text));
 }
 
-// A write to storage costs about as much as the whole recomputation and nothing on screen
-// waits for it: it is done in a task of its own right after the edit's handlers, once for
-// edits that come together (a restore switches meters and writes fields in one go).
-function queueSaveEntries() {
-  if (queued.save) return;
-  queued.save = true;
-  setTimeout(() => {
-    if (queued.save) saveEntries();
-  }, 0);
-}
+// Once for edits that come together: a restore switches meters and writes fields in one go.
+const queueSaveEntries = () => putOff('save', saveEntries);
 
 // Reading modes are switched through their own buttons, before the fields are written:
 // turning a meter off keeps its usage field as it is.
@@ -164,5 +156,6 @@ function showEntriesAfterReload() {
 // On the way out everything this page stored is written again, its last edit first.
 function storeAllOnLeaving() {
   if (queued.save) saveEntries();
+  if (queued.rates) saveRates();
   writeAllAgain();
 }

@@ -229,12 +229,17 @@ function drawDoubts() {
   line.replaceChildren(list.length === 0 ? '' : doubtLead(list.length), ...parts);
 }
 
-function drawChecks(result, dates) {
-  drawPeriodMark(PERIOD_PARTS[0], dates, result.dE);
-  drawPeriodMark(PERIOD_PARTS[1], dates, result.dG);
-  drawMeterMarks('elec', result.dE);
-  drawMeterMarks('cw', result.dE);
-  drawMeterMarks('hw', result.dG);
+function drawChecks(result, dates, marks) {
+  if (marks === 'all') {
+    drawPeriodMark(PERIOD_PARTS[0], dates, result.dE);
+    drawPeriodMark(PERIOD_PARTS[1], dates, result.dG);
+  }
+  for (const [key, days] of [
+    ['elec', result.dE],
+    ['cw', result.dE],
+    ['hw', result.dG],
+  ])
+    if (marks === 'all' || marks === key) drawMeterMarks(key, days);
   if (rateEditor.staleNotes.size !== 0) {
     drawRateNotes(rateEditor.staleNotes);
     rateEditor.staleNotes.clear();

@@ -26,8 +26,8 @@ function swapField(key, part, caption) {
   const field = el('input');
   field.type = 'number';
   field.id = `${key}-${part}`;
-  field.addEventListener('input', calc);
-  field.addEventListener('change', calc);
+  field.addEventListener('input', onFieldEdit);
+  field.addEventListener('change', onFieldEdit);
   const label = el('label', 'cap', caption);
   label.htmlFor = field.id;
   const cell = el('div');

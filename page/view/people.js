@@ -157,29 +157,70 @@ function drawPeopleLimit(count) {
   showText($('peopleLimit'), peopleLimitText(count, stored.peopleLeftOut));
 }
 
+// What the rows' entries were worked out for: the periods' bounds and lengths.
+const syncedFor = (days, periods) =>
+  [periods.E?.start, periods.E?.end, periods.G?.start, periods.G?.end, days.dE, days.dG].join();
+
 // Labels each row by its place, keeps each followed field at the days of the stay and
-// draws the rows' marks and the limit; gives each row's entry as it now stands.
+// draws the rows' marks and the limit; gives each row's entry as it now stands. A row is
+// worked out again only when it was edited (forgetRow) or the periods changed: one key
+// leaves the other rows as they were.
 function syncPeople(days, periods) {
-  const rows = [...$('people').children];
-  const entries = rows.map((row, i) => {
-    const label = `Person ${i + 1}`;
-    if (row.getAttribute('aria-label') !== label) row.setAttribute('aria-label', label);
-    const person = personEntry(row);
-    const followed = followCaption(person);
-    for (const period of ['E', 'G']) {
-      const { field, caption } = drawn.personRows.get(row).present[period];
-      const stay = String(stayDays(person, periods[period]));
-      if (field.readOnly && field.value !== stay) {
-        field.value = stay;
-        person['days' + period] = stay;
-      }
-      showText(caption, followed);
+  const key = syncedFor(days, periods);
+  const entries = [];
+  for (const row of $('people').children) {
+    const parts = drawn.personRows.get(row);
+    const place = entries.length + 1;
+    if (parts.place !== place) {
+      parts.place = place;
+      row.setAttribute('aria-label', `Person ${place}`);
     }
-    drawPersonMarks(row, person, days);
-    return person;
-  });
-  drawPeopleLimit(rows.length);
+    if (parts.synced !== key) syncRow(row, parts, days, periods, key);
+    entries.push(parts.entry);
+  }
+  drawPeopleLimit(entries.length);
   return entries;
+}
+
+function syncRow(row, parts, days, periods, key) {
+  const person = personEntry(row);
+  const followed = followCaption(person);
+  for (const period of ['E', 'G']) {
+    const { field, caption } = parts.present[period];
+    const stay = String(stayDays(person, periods[period]));
+    if (field.readOnly && field.value !== stay) {
+      field.value = stay;
+      person['days' + period] = stay;
+    }
+    showText(caption, followed);
+  }
+  drawPersonMarks(row, person, days);
+  // What the row's field kept of a key still being settled may yet change its marks.
+  const settled = typing.insert === null || !row.contains(typing.insert.field);
+  parts.synced = settled ? key : null;
+  parts.entry = person;
+}
+
+const isNameField = (node) => node.classList.contains('name-field');
+
+// Any edit in a row, from its first "beforeinput", has the row worked out again; but for its
+// name, which renameShare follows.
+function forgetRow(event) {
+  const row = event.target.closest('.person');
+  if (row !== null && !isNameField(event.target)) drawn.personRows.get(row).synced = null;
+}
+
+// A name changes nothing on the card but its own share's name: that and the row's entry are
+// renamed where they are, and the bill is not worked out again.
+function renameShare(row) {
+  const parts = drawn.personRows.get(row);
+  const name = parts.name.value;
+  if (parts.entry !== undefined) parts.entry.name = name;
+  const { shares } = drawn.card.extra.outcome;
+  if (shares === undefined) return;
+  const i = parts.place - 1;
+  shares[i] = { ...shares[i], name: shareName(name, i) };
+  fillShareRow(drawn.shares[i], shares[i]);
 }
 
 // Puts in the people of a restore or its undo, with the number of stored people it left out.
@@ -206,8 +247,21 @@ function removePerson(row) {
 }
 
 function onPeopleInput(event) {
-  const box = event.target;
-  if (box.type === 'checkbox')
-    box.closest('.present').querySelector('input[type="number"]').readOnly = box.checked;
-  calc();
+  const field = event.target;
+  if (isNameField(field)) {
+    renameShare(field.closest('.person'));
+    edited();
+    return;
+  }
+  if (field.type === 'checkbox')
+    field.closest('.present').querySelector('input[type="number"]').readOnly = field.checked;
+  splitEdited();
+}
+
+function watchPeople() {
+  const people = $('people');
+  for (const type of ['beforeinput', 'input', 'change'])
+    people.addEventListener(type, forgetRow, true);
+  people.addEventListener('input', onPeopleInput);
+  people.addEventListener('change', onPeopleInput);
 }

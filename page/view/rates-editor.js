@@ -21,6 +21,7 @@ function storableRate(k) {
 }
 
 function saveRates() {
+  queued.rates = false;
   const out = {};
   for (const k of Object.keys(rateEditor.rates)) out[k] = storableRate(k);
   sayIfNotSaved('ratesNotSaved', writeStored(RATES_KEY, JSON.stringify(out)));
@@ -35,8 +36,8 @@ function onRateInput(event) {
   rate.v = usable ? typed : DEFAULT_RATES[field.dataset.k].v;
   rate.beyond = usable ? undefined : typed;
   rate.beyondStored = false;
-  saveRates();
-  calc();
+  putOff('rates', saveRates);
+  calc({ marks: 'none' });
 }
 
 function onRateFocus(event) {
@@ -68,6 +69,7 @@ function buildRates() {
 
 function resetRates() {
   rateEditor.rates = copyDefaults();
+  queued.rates = false;
   removeStored(RATES_KEY);
   sayIfNotSaved('ratesNotSaved', true);
   buildRates();

@@ -5,8 +5,8 @@ rateEditor.rates = loadRates();
 for (const button of document.querySelectorAll('.toggle'))
   button.addEventListener('click', toggleMeter);
 for (const field of document.querySelectorAll('input')) {
-  field.addEventListener('input', calc);
-  field.addEventListener('change', calc);
+  field.addEventListener('input', onFieldEdit);
+  field.addEventListener('change', onFieldEdit);
 }
 $('resetRates').addEventListener('click', resetRates);
 $('clear').addEventListener('click', clearUsage);
@@ -17,8 +17,7 @@ setUpBackup();
 for (const button of document.querySelectorAll('.swap'))
   button.addEventListener('click', toggleReplaced);
 $('addPerson').addEventListener('click', addPerson);
-$('people').addEventListener('input', onPeopleInput);
-$('people').addEventListener('change', onPeopleInput);
+watchPeople();
 watchNumberFields();
 watchDateFields();
 showPrintDate();

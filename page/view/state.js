@@ -75,6 +75,8 @@ const typing = {
 const queued = {
   // The latest entries' write to storage.
   save: false,
+  // The rates' write to storage.
+  rates: false,
   // The chart's redraw, while Past bills is open.
   chart: false,
   // The total's announcement: whether its timer is pending, and when it is due (the clock of
@@ -82,6 +84,19 @@ const queued = {
   announce: false,
   announceDue: 0,
 };
+
+// A write to storage costs about as much as the whole recomputation, and nothing on screen
+// waits for it or for the chart: such work is done in a task of its own right after the
+// edit's handlers, once for edits that come together. Clearing queued[job] drops it.
+function putOff(job, work) {
+  if (queued[job]) return;
+  queued[job] = true;
+  setTimeout(() => {
+    if (!queued[job]) return;
+    queued[job] = false;
+    work();
+  }, 0);
+}
 
 // What the page last drew and the nodes it draws into: a draw compares with these and
 // touches the page only where something changed.
@@ -99,12 +114,14 @@ const drawn = {
   // The card: the bill, the date texts it counted, the usages and what the check against the
   // bill and the split add. The breakdown is written from it only when copied.
   card: null,
-  // The nodes of each bill line's name, detail and amount; the nine rows are built on the
-  // first draw (which lines are GST-free never changes).
+  // The nodes of each bill line's name, detail and amount, and the line last drawn in them;
+  // the nine rows are built on the first draw (which lines are GST-free never changes).
   lines: [],
-  // The rows of the shares: a row is added or removed only when the number of people changes.
+  // The rows of the shares, each with the share last drawn in it: a row is added or removed
+  // only when the number of people changes.
   shares: [],
-  // Each person's row to its fields, found once when it is made, and its marks as drawn.
+  // Each person's row to its fields, found once when it is made, its marks as drawn, its
+  // place in the list, and its entry with the periods it was worked out for (synced).
   personRows: new WeakMap(),
   // Whether Past bills' list is out of date: it and the chart are drawn while the section is
   // open, and again when it opens.

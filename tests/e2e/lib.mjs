@@ -50,4 +50,5 @@ export {
   typeElectricityRate,
   untilAnswer,
   untilPage,
+  untilRatesWritten,
 } from './page.mjs';

@@ -60,6 +60,7 @@ describe('marks in the Linux program', () => {
         (m) => m !== null,
       );
       assert.match(mark, /Kept for this visit only: 0\.3 stays saved\.$/);
+      await e2e.untilRatesWritten(app);
       assert.equal(await app.evaluate(storedSvcFee), 0.3);
       await e2e.closeWindow(home.env, id);
       assert.equal((await app.exit()).code, 0);

@@ -65,6 +65,11 @@ export function untilPage(app, what, read, value) {
   return untilAnswer(app, what, read, (answer) => answer === value);
 }
 
+// The page stores an edited rate in a task of its own after the edit: what storage holds is
+// read once that write is done.
+export const untilRatesWritten = (app) =>
+  untilPage(app, 'the rates written', 'return !queued.rates', true);
+
 // Opens the rates section and types `value` into the electricity rate, as a user would.
 export async function typeElectricityRate(app, env, id, value) {
   await click(env, await centreOf(app, env, id, 'details.card > summary'));

@@ -96,6 +96,7 @@ describe('a rate typed key by key', () => {
         await app.evaluate('window.keysIn = 0; return true');
         await e2e.replaceText(home.env, text);
         await e2e.untilPage(app, `${text} typed`, 'return window.keysIn', text.length);
+        await e2e.untilRatesWritten(app);
         const kept = JSON.parse(await app.evaluate(e2e.storedRates)).elec;
         assert.equal(kept, 0.2, text);
       }

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
-import { readCard, setField } from './card.mjs';
+import { WRITES_DONE, readCard, setField } from './card.mjs';
 import { until } from '../support/until.mjs';
 
 const { withPage } = pageSuite();
@@ -42,7 +42,7 @@ async function household(page) {
   await setField(page, 'elec', '700');
   await page.fill('#billed', '');
   await page.click('#keepBill');
-  await page.waitForFunction('!queued.save');
+  await page.waitForFunction(WRITES_DONE);
 }
 
 describe('saving', () => {

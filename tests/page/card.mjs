@@ -143,6 +143,15 @@ export function visibleText(page) {
   );
 }
 
+// The page writes its entries and rates in a task of its own after an edit: what storage
+// holds is read once those writes are done.
+export const WRITES_DONE = '!queued.save && !queued.rates';
+
+export async function storedItem(page, key) {
+  await page.waitForFunction(WRITES_DONE);
+  return page.evaluate((k) => localStorage.getItem(k), key);
+}
+
 // Everything in the page's local storage as it stands.
 const storageNow = () => JSON.stringify(Object.entries(localStorage).sort());
 
@@ -152,8 +161,8 @@ const storageNow = () => JSON.stringify(Object.entries(localStorage).sort());
  * from a store without them; the page writes nothing as it loads, so a later reload finds them.
  */
 export async function reloadWhenStored(page) {
-  // The write the page put off to a task of its own comes first.
-  await page.waitForFunction('!queued.save');
+  // The writes the page put off to a task of their own come first.
+  await page.waitForFunction(WRITES_DONE);
   const items = await page.evaluate(storageNow);
   await until('the reloaded page to start from what the page had stored', async () => {
     await page.reload();

@@ -12,6 +12,7 @@ import {
   reloadWhenStored,
   setField,
   storedAtStart,
+  storedItem,
   visibleText,
 } from './card.mjs';
 
@@ -55,12 +56,7 @@ const LAST = {
 
 const { withPage } = pageSuite();
 
-const stored = (page, key = KEY) => page.evaluate((k) => localStorage.getItem(k), key);
-// What is stored once the page has written its last edit (done in a task of its own).
-async function storedAfterEdits(page) {
-  await page.waitForFunction('!queued.save');
-  return stored(page);
-}
+const stored = (page, key = KEY) => storedItem(page, key);
 const fields = (page) =>
   page.evaluate(
     (ids) => Object.fromEntries(ids.map((id) => [id, document.getElementById(id).value])),
@@ -91,12 +87,12 @@ describe('keeping the entries', () => {
       // The sample as it starts, with only a rate edited, is not worth keeping.
       await page.click('details > summary');
       await page.fill('#rates input[data-k="elec"]', '0.2');
-      assert.equal(await storedAfterEdits(page), null);
+      assert.equal(await stored(page), null);
       await setField(page, 'hw-cur', '43800');
       await page.click('.toggle[data-m="hw"]');
       await page.click('details.split > summary');
       await page.click('#addPerson');
-      const kept = JSON.parse(await storedAfterEdits(page));
+      const kept = JSON.parse(await stored(page));
       assert.deepEqual(kept, {
         fields: { ...SAMPLE, hw: '80', 'hw-cur': '43800' },
         reading: { elec: false, cw: false, hw: true },
@@ -196,7 +192,7 @@ describe('restore, next period and undo', () => {
       await page.keyboard.press('Control+z');
       assert.equal(await page.inputValue('#startE'), '2027-01-27');
       // What is stored is what the page shows now; the rates are never written.
-      assert.deepEqual(JSON.parse(await storedAfterEdits(page)).fields, await fields(page));
+      assert.deepEqual(JSON.parse(await stored(page)).fields, await fields(page));
       assert.equal(await stored(page, RATES_KEY), null);
     });
   });
@@ -226,7 +222,7 @@ describe('restore, next period and undo', () => {
         await page.click(action);
         await undo(page);
         assert.deepEqual(await fields(page), SAMPLE, action);
-        assert.equal(await storedAfterEdits(page), last, action);
+        assert.equal(await stored(page), last, action);
         await reloadWhenStored(page);
         await page.click('#restoreEntries');
         assert.deepEqual(await fields(page), LAST.fields, action);

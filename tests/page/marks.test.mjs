@@ -4,13 +4,13 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { pageSuite, ROOT } from './browser.mjs';
-import { readCard, reloadWhenStored, typeInto, visibleText } from './card.mjs';
+import { readCard, reloadWhenStored, storedItem, typeInto, visibleText } from './card.mjs';
 
 const suite = pageSuite({ serve: true });
 const { withPage } = suite;
 
 const KEY = 'ostrelle-rates';
-const stored = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key)), KEY);
+const stored = async (page) => JSON.parse(await storedItem(page, KEY));
 const rate = (k) => `#rates input[data-k="${k}"]`;
 
 async function openRates(page) {

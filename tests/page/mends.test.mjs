@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { pageSuite } from './browser.mjs';
-import { readCard, typeInto } from './card.mjs';
+import { readCard, storedItem, typeInto } from './card.mjs';
 
 const { withPage } = pageSuite();
 
@@ -15,7 +15,7 @@ const doubtLine = (page) =>
     const line = document.getElementById('doubtOut');
     return line === null || line.hidden ? null : line.textContent;
   });
-const stored = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), key);
+const stored = async (page, key) => JSON.parse(await storedItem(page, key));
 
 describe('mending a doubtful entry', () => {
   test('"203,5": the card says so, "Use 203.5" puts it in the field as if typed, and all of it goes', async () => {

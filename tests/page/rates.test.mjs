@@ -11,6 +11,7 @@ import {
   reloadWhenStored,
   setField,
   storedAtStart,
+  storedItem,
   typeInto,
   visibleText,
 } from './card.mjs';
@@ -35,7 +36,7 @@ const INVOICE_TEXT =
 const { withPage } = pageSuite();
 
 const editorValues = (page) => page.$$eval('#rates input', (fields) => fields.map((f) => f.value));
-const stored = (page) => page.evaluate((key) => localStorage.getItem(key), KEY);
+const stored = (page) => storedItem(page, KEY);
 
 async function openRates(page) {
   if (!(await page.$eval('details', (d) => d.open))) await page.click('details > summary');
@@ -278,8 +279,10 @@ describe('storage that is full', () => {
   test('an edit it refuses is shown, and the page says, under the rates and the entries, that it was not saved', async () => {
     await withPage(async ({ page }) => {
       await editRate(page, 'elec', '0.2');
+      assert.equal(JSON.parse(await stored(page)).elec, 0.2, 'stored before storage fills');
       await page.evaluate(fillStorage);
-      await editRate(page, 'elec', '0.25');
+      // At once: typed key by key, a shorter text on the way (0) could still fit.
+      await page.fill('#rates input[data-k="elec"]', '0.25');
       assert.equal(await page.textContent('#ratesNotSaved'), FULL);
       assert.equal((await readCard(page)).details[0], '203 kWh × $0.25');
       await setField(page, 'elec', '250');

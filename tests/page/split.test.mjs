@@ -211,4 +211,34 @@ describe('days present', () => {
       );
     });
   });
+
+  test('a renamed person keeps the new name through later edits, on the card and in the breakdown', async () => {
+    await withPage(async ({ page }) => {
+      await openSplit(page);
+      await addPeople(page, [{ name: 'A' }, { name: 'B', E: 10 }, { name: 'C' }]);
+      const person = (i) => page.locator('.person').nth(i);
+      // The card's shares, and the same in the breakdown's lines after the bill.
+      const named = async () => {
+        const shares = await readShares(page);
+        const lines = (await readCard(page)).breakdown.split('\n').slice(16);
+        assert.deepEqual(
+          lines,
+          shares.map((s) => `${s.name}: ${s.amount}  (${s.detail})`),
+        );
+        return shares.map((s) => s.name);
+      };
+      await person(1).getByLabel('Name').fill('Bea');
+      assert.deepEqual(await named(), ['A', 'Bea', 'C']);
+      // Edits that share the bill out again keep the name.
+      await person(2).getByRole('checkbox', { name: 'all' }).first().uncheck();
+      await person(2).getByLabel('Electricity days').fill('5');
+      await setField(page, 'elec', '300');
+      assert.deepEqual(await named(), ['A', 'Bea', 'C']);
+      // An emptied name goes by its place, which follows the list.
+      await person(1).getByLabel('Name').fill(' ');
+      assert.deepEqual(await named(), ['A', 'Person 2', 'C']);
+      await person(0).getByRole('button', { name: 'Remove' }).click();
+      assert.deepEqual(await named(), ['Person 1', 'C']);
+    });
+  });
 });
