@@ -42,14 +42,13 @@ function stayDays(person, period) {
 // Typed days present as counted: whole days within the period.
 const typedDays = (text, whole) => Math.min(whole, Math.max(0, Math.round(toNumber(text))));
 
+// The name a share goes by: the person's, or without one their place in the list.
+const shareName = (name, i) => name.trim() || `Person ${i + 1}`;
+
 // Each person's name, whole days present in each period and what they count as, from the
 // people's entries ({ name, moveIn, moveOut, weight, allE, daysE, allG, daysG }), the
 // periods' lengths { dE, dG } and their bounds (billPeriods). Where "all" is ticked the days
-// follow the stay's dates; typed days are taken as typed, up to the period's length. A
-// person without a name is called by their place.
-// The name a share goes by: the person's, or their place in the list.
-const shareName = (name, i) => name.trim() || `Person ${i + 1}`;
-
+// follow the stay's dates; typed days are taken as typed, up to the period's length.
 function presentDays(people, days, periods) {
   return people.map((person, i) => {
     const present = {
