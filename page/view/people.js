@@ -164,10 +164,12 @@ const syncedFor = (days, periods) =>
 // Labels each row by its place, keeps each followed field at the days of the stay and
 // draws the rows' marks and the limit; gives each row's entry as it now stands. A row is
 // worked out again only when it was edited (forgetRow) or the periods changed: one key
-// leaves the other rows as they were.
+// leaves the other rows as they were, and a key outside the split all of them.
 function syncPeople(days, periods) {
   const key = syncedFor(days, periods);
+  if (drawn.people?.key === key) return drawn.people.entries;
   const entries = [];
+  let allSynced = true;
   for (const row of $('people').children) {
     const parts = drawn.personRows.get(row);
     const place = entries.length + 1;
@@ -176,9 +178,11 @@ function syncPeople(days, periods) {
       row.setAttribute('aria-label', `Person ${place}`);
     }
     if (parts.synced !== key) syncRow(row, parts, days, periods, key);
+    allSynced &&= parts.synced === key;
     entries.push(parts.entry);
   }
   drawPeopleLimit(entries.length);
+  drawn.people = allSynced ? { key, entries } : null;
   return entries;
 }
 
@@ -207,7 +211,9 @@ const isNameField = (node) => node.classList.contains('name-field');
 // name, which renameShare follows.
 function forgetRow(event) {
   const row = event.target.closest('.person');
-  if (row !== null && !isNameField(event.target)) drawn.personRows.get(row).synced = null;
+  if (row === null || isNameField(event.target)) return;
+  drawn.personRows.get(row).synced = null;
+  drawn.people = null;
 }
 
 // A name changes nothing on the card but its own share's name: that and the row's entry are
@@ -227,6 +233,7 @@ function renameShare(row) {
 function setPeople(people, leftOut = 0) {
   $('people').replaceChildren(...people.map(personRow));
   stored.peopleLeftOut = leftOut;
+  drawn.people = null;
   if (leftOut > 0) $('people').closest('details').open = true;
 }
 
@@ -234,6 +241,7 @@ function addPerson() {
   const row = personRow(NEW_PERSON);
   $('people').append(row);
   stored.peopleLeftOut = 0;
+  drawn.people = null;
   calc();
   row.querySelector('.name-field').focus();
 }
@@ -242,6 +250,7 @@ function removePerson(row) {
   const next = row.nextElementSibling ?? row.previousElementSibling;
   row.remove();
   stored.peopleLeftOut = 0;
+  drawn.people = null;
   calc();
   (next?.querySelector('.remove') ?? $('addPerson')).focus();
 }

@@ -123,6 +123,9 @@ const drawn = {
   // Each person's row to its fields, found once when it is made, its marks as drawn, its
   // place in the list, and its entry with the periods it was worked out for (synced).
   personRows: new WeakMap(),
+  // The people's entries as the last draw gave them and the periods they were worked out for,
+  // while no row has been edited, added or removed since: { key, entries }, or null.
+  people: null,
   // Whether Past bills' list is out of date: it and the chart are drawn while the section is
   // open, and again when it opens.
   billsStale: true,
