@@ -300,6 +300,27 @@ describe('storage that is full', () => {
   });
 });
 
+describe('the printout', () => {
+  test('lists the edited rates beside the bill', async () => {
+    await withPage(async ({ page }) => {
+      // The list as printed: empty where it is not shown.
+      const listed = () =>
+        page.$eval('#printRates', (p) =>
+          getComputedStyle(p).display === 'none' ? '' : p.innerText,
+        );
+      await editRate(page, 'elec', '0.2');
+      await editRate(page, 'svcFee', '0.5');
+      assert.equal(await listed(), '', 'not on screen');
+      await page.emulateMedia({ media: 'print' });
+      assert.equal(await listed(), 'Edited rates: Electricity 0.2 $/kWh; Service fee 0.5 $/day.');
+      await page.emulateMedia({ media: 'screen' });
+      await page.click('#resetRates');
+      await page.emulateMedia({ media: 'print' });
+      assert.equal(await listed(), '', 'none at the invoice rates');
+    });
+  });
+});
+
 describe('saving', () => {
   // Counts the writes that reach storage; window.failWrites makes that many fail first.
   const countWrites = () => {
