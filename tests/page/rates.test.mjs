@@ -6,6 +6,7 @@ import { pageSuite } from './browser.mjs';
 import {
   RATE_KEYS,
   STORAGE_FAILURES,
+  WRITES_DONE,
   assertBreakdownMatchesCard,
   readCard,
   reloadWhenStored,
@@ -283,6 +284,7 @@ describe('storage that is full', () => {
       await page.evaluate(fillStorage);
       // At once: typed key by key, a shorter text on the way (0) could still fit.
       await page.fill('#rates input[data-k="elec"]', '0.25');
+      await page.waitForFunction(WRITES_DONE);
       assert.equal(await page.textContent('#ratesNotSaved'), FULL);
       assert.equal((await readCard(page)).details[0], '203 kWh × $0.25');
       await setField(page, 'elec', '250');
@@ -294,6 +296,7 @@ describe('storage that is full', () => {
       // Once there is room, the next edit is stored and the saying goes.
       await page.evaluate(() => localStorage.removeItem('filler'));
       await editRate(page, 'elec', '0.26');
+      await page.waitForFunction(WRITES_DONE);
       assert.equal(await page.textContent('#ratesNotSaved'), '');
       assert.equal(JSON.parse(await stored(page)).elec, 0.26);
     });
@@ -346,6 +349,7 @@ describe('saving', () => {
       await page.fill(field, '0.2');
       assert.deepEqual([await stored(page), await writes()], [withElec(0.2), 1]);
       await page.fill(field, '0.20');
+      await page.waitForFunction(WRITES_DONE);
       assert.equal(await writes(), 1, 'the same text is not written again');
 
       // After Reset removed the item, the same edit must be stored again.
