@@ -21,7 +21,6 @@ const entriesNow = () => ({ ...currentEntries(), billed: $('billed').value });
 const storedEntriesText = () => JSON.stringify(entriesNow());
 
 function saveEntries() {
-  queued.save = false;
   const text = storedEntriesText();
   if (!stored.ownEntries && text === stored.sampleText) return;
   stored.ownEntries = true;
@@ -114,7 +113,7 @@ function onEntryAction(event) {
 // a next period, a past bill opened), for its undo. An edit whose write is still queued is
 // stored first.
 function entriesBeforeAction() {
-  if (queued.save) saveEntries();
+  doNow('save', saveEntries);
   return {
     entries: entriesNow(),
     own: stored.ownEntries,
@@ -155,7 +154,7 @@ function showEntriesAfterReload() {
 
 // On the way out everything this page stored is written again, its last edit first.
 function storeAllOnLeaving() {
-  if (queued.save) saveEntries();
-  if (queued.rates) saveRates();
+  doNow('save', saveEntries);
+  doNow('rates', saveRates);
   writeAllAgain();
 }

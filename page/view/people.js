@@ -229,19 +229,24 @@ function renameShare(row) {
   fillShareRow(drawn.shares[i], shares[i]);
 }
 
+// After a row is added or removed, or the rows replaced: how many stored people the list
+// left out, and the list to be worked out again.
+function listChanged(leftOut = 0) {
+  stored.peopleLeftOut = leftOut;
+  drawn.people = null;
+}
+
 // Puts in the people of a restore or its undo, with the number of stored people it left out.
 function setPeople(people, leftOut = 0) {
   $('people').replaceChildren(...people.map(personRow));
-  stored.peopleLeftOut = leftOut;
-  drawn.people = null;
+  listChanged(leftOut);
   if (leftOut > 0) $('people').closest('details').open = true;
 }
 
 function addPerson() {
   const row = personRow(NEW_PERSON);
   $('people').append(row);
-  stored.peopleLeftOut = 0;
-  drawn.people = null;
+  listChanged();
   calc();
   row.querySelector('.name-field').focus();
 }
@@ -249,8 +254,7 @@ function addPerson() {
 function removePerson(row) {
   const next = row.nextElementSibling ?? row.previousElementSibling;
   row.remove();
-  stored.peopleLeftOut = 0;
-  drawn.people = null;
+  listChanged();
   calc();
   (next?.querySelector('.remove') ?? $('addPerson')).focus();
 }

@@ -21,7 +21,6 @@ function storableRate(k) {
 }
 
 function saveRates() {
-  queued.rates = false;
   const out = {};
   for (const k of Object.keys(rateEditor.rates)) out[k] = storableRate(k);
   sayIfNotSaved('ratesNotSaved', writeStored(RATES_KEY, JSON.stringify(out)));

@@ -98,6 +98,13 @@ function putOff(job, work) {
   }, 0);
 }
 
+// Does at once what putOff(job, work) still has waiting; its task then finds nothing to do.
+function doNow(job, work) {
+  if (!queued[job]) return;
+  queued[job] = false;
+  work();
+}
+
 // What the page last drew and the nodes it draws into: a draw compares with these and
 // touches the page only where something changed.
 const drawn = {
