@@ -6,7 +6,7 @@
 // Also with each of the loader's documented overrides set, by environment variable or by
 // policy, which the own route honours as the loader does.
 import assert from 'node:assert/strict';
-import { copyFile, mkdir } from 'node:fs/promises';
+import { copyFile, mkdir, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 import {
@@ -33,24 +33,41 @@ const suite = wineSuite();
 /**
  * Runs a copy of the program once, with Microsoft's loader beside it or not, and returns
  * what became of it: the stand-in's log (null when the runtime message came instead),
- * the message boxes and the exit status after the window was closed.
+ * the message boxes and the exit status after the window was closed. A start that shows
+ * neither the page nor a message is tried once more, with what it showed told through
+ * `note`: under Wine on a busy machine, a start with Microsoft's loader has, once in many
+ * runs, shown neither for a minute.
  */
-async function runOnce(folder, { withLoader, env }) {
+async function runOnce(folder, { withLoader, env }, note) {
   const app = path.join(folder, withLoader ? 'with-loader' : 'own-route');
   await mkdir(app, { recursive: true });
   const exe = path.join(app, 'tallimore.exe');
   await copyFile(EXE, exe);
   if (withLoader) await copyFile(LOADER, path.join(app, 'WebView2Loader.dll'));
   const log = path.join(app, 'engine.log');
-  const program = startProgram({
-    display: suite.screen.display,
-    exe,
-    localAppData: path.join(folder, 'local'),
-    env: { ...env, TALLIMORE_STANDIN_LOG: winPath(log) },
-  });
-  const outcome = await waitFor('the page or a message', async () => {
-    if (program.messages().length) return 'message';
-    return (await readText(log)).includes('\nNavigate ') ? 'page' : null;
+  const start = async () => {
+    await rm(log, { force: true });
+    const program = startProgram({
+      display: suite.screen.display,
+      exe,
+      localAppData: path.join(folder, 'local'),
+      env: { ...env, TALLIMORE_STANDIN_LOG: winPath(log) },
+    });
+    // A failure names what the engine logged so far and what Wine printed.
+    const outcome = await waitFor('the page or a message', async () => {
+      if (program.messages().length) return 'message';
+      const logged = await readText(log);
+      if (logged.includes('\nNavigate ')) return 'page';
+      throw new Error(
+        `engine log ${JSON.stringify(logged)}, stderr ${JSON.stringify(program.stderr())}`,
+      );
+    });
+    return { program, outcome };
+  };
+  const { program, outcome } = await start().catch(async (error) => {
+    note(`${path.basename(app)}, started again: ${error.message}`);
+    await endLeftovers();
+    return start();
   });
   if (outcome === 'message') {
     const message = await dismissMessage(suite.screen.display, program);
@@ -195,7 +212,7 @@ describe("Microsoft's loader and the program's own route", () => {
   });
 
   for (const [index, { name, installs, env = {}, policies = [], started }] of cases.entries()) {
-    test(`${name}: ${started === null ? 'both give the runtime message' : 'both start it alike'}`, async () => {
+    test(`${name}: ${started === null ? 'both give the runtime message' : 'both start it alike'}`, async (t) => {
       const folder = path.join(suite.work, `case-${index}`);
       const runtimes = [];
       for (const [number, install] of installs.entries()) {
@@ -209,8 +226,9 @@ describe("Microsoft's loader and the program's own route", () => {
       for (const policy of policies)
         await setPolicy(suite.screen.display, { ...policy, data: named(policy.data) });
       const overrides = Object.fromEntries(Object.entries(env).map(([k, v]) => [k, named(v)]));
-      const loader = await runOnce(folder, { withLoader: true, env: overrides });
-      const own = await runOnce(folder, { withLoader: false, env: overrides });
+      const note = (text) => t.diagnostic(text);
+      const loader = await runOnce(folder, { withLoader: true, env: overrides }, note);
+      const own = await runOnce(folder, { withLoader: false, env: overrides }, note);
 
       assert.equal(loader.status, 0);
       assert.equal(own.status, 0);
