@@ -54,15 +54,28 @@ done
 [ -s "$work/display" ] || { echo "run.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 echo "No display here: running $name on a virtual screen ($DISPLAY)."
+# The program is started once the screen lets a client in (once, the program found no
+# display right after Xvfb had named it).
+for _ in $(seq 600); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
 
 "$program" &
 app_pid=$!
 # xdotool ends with an X error when a window goes while it searches (a start makes and drops
-# a few), so it is asked again until the window is there.
+# a few), so it is asked again until the window is there, or the program has ended.
 window=''
 for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1) || true
   [ -n "$window" ] && break
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=''
+    echo "run.sh: $name ended (exit status $status) before its window appeared" >&2
+    exit 1
+  fi
   sleep 0.1
 done
 [ -n "$window" ] || { echo "run.sh: the window did not appear within 60 s" >&2; exit 1; }
