@@ -91,11 +91,7 @@ const queued = {
 function putOff(job, work) {
   if (queued[job]) return;
   queued[job] = true;
-  setTimeout(() => {
-    if (!queued[job]) return;
-    queued[job] = false;
-    work();
-  }, 0);
+  setTimeout(() => doNow(job, work), 0);
 }
 
 // Does at once what putOff(job, work) still has waiting; its task then finds nothing to do.
